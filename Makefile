@@ -1,0 +1,34 @@
+# Two entry points: `make run` and `make test`. Both install what is missing first.
+BUILD     ?= build
+ASAN      ?= build-asan
+DEMO_PORT ?= 8787
+BASE_URL  ?= http://127.0.0.1:$(DEMO_PORT)
+CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo -G Ninja)
+
+.PHONY: all setup build asan test run bench demo-server clean
+
+all: build
+
+setup:
+	@scripts/setup
+
+build: setup
+	@cmake -S . -B $(BUILD) $(CMAKE_GEN) -DVELMAR_BASE_URL=$(BASE_URL) >/dev/null
+	@cmake --build $(BUILD)
+
+asan: setup
+	@cmake -S . -B $(ASAN) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DVELMAR_SANITIZE=ON -DVELMAR_CORE_ONLY=ON >/dev/null
+	@cmake --build $(ASAN)
+
+test: build asan
+	@cd $(ASAN) && ctest --output-on-failure
+	@cd $(BUILD) && ctest --output-on-failure
+
+run: build
+	@scripts/run-demo $(BUILD) $(DEMO_PORT)
+
+bench: build
+	@scripts/bench $(BUILD)
+
+clean:
+	rm -rf $(BUILD) $(ASAN) dist

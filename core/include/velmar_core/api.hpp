@@ -1,0 +1,59 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "velmar_core/auth.hpp"
+#include "velmar_core/error.hpp"
+
+namespace velmar_core::api {
+
+using Json = nlohmann::ordered_json;
+using error::ApiError;
+using error::Result;
+
+struct ClientOptions {
+  // Extra CA certificates (PEM file) to trust instead of the OS store. Tests
+  // use it for their own CA; verification is never switched off.
+  std::string ca_file;
+};
+
+// The one CRM client of the program. Safe to use from several threads at once.
+class ApiClient {
+ public:
+  // Never fails: an unreadable stored sign-in leaves the client signed out.
+  ApiClient(std::string base_url, auth::TokenStore store, ClientOptions options = {});
+  ~ApiClient();
+  ApiClient(const ApiClient&) = delete;
+  ApiClient& operator=(const ApiClient&) = delete;
+
+  // Any server request; body nullopt sends no body. A 401 refreshes once and repeats once.
+  Result<Json> request(std::string_view method, std::string_view path,
+                       const std::optional<Json>& body);
+
+  Result<void> login(std::string_view email, std::string_view password);
+  Result<void> refresh();
+  void logout();
+  bool is_authenticated() const;
+  void set_tokens(std::optional<auth::Tokens> tokens);
+  std::optional<std::string> access_token() const;
+  std::optional<std::string> refresh_token() const;
+
+  Result<Json> upload(std::string_view path, const std::filesystem::path& file_path,
+                      std::string_view field);
+  Result<void> download(std::string_view path, const std::filesystem::path& save_path);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Content type of an uploaded file, from its name's extension.
+std::string mime_from_name(std::string_view name);
+
+}  // namespace velmar_core::api

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <expected>
+#include <string>
+#include <variant>
+
+namespace velmar_core::error {
+
+struct Network {
+  std::string description;
+};
+struct Json {
+  std::string description;
+};
+struct Unauthorized {};
+struct Message {
+  std::string text;
+};
+struct Keychain {
+  std::string description;
+};
+
+// The one error of the core library. message() is the sentence the user reads.
+class ApiError {
+ public:
+  using Kind = std::variant<Network, Json, Unauthorized, Message, Keychain>;
+
+  ApiError(Kind kind) : kind_(std::move(kind)) {}  // NOLINT: implicit from a variant is intended
+
+  const Kind& kind() const { return kind_; }
+  template <class Variant>
+  bool is() const {
+    return std::holds_alternative<Variant>(kind_);
+  }
+  std::string message() const;
+
+ private:
+  Kind kind_;
+};
+
+template <class T>
+using Result = std::expected<T, ApiError>;
+
+}  // namespace velmar_core::error
