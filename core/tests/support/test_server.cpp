@@ -21,16 +21,29 @@ TestServer::TestServer(Script script, Scheme scheme) : script_(std::move(script)
   server_->set_keep_alive_timeout(2);
 
   const auto plain = [this](const httplib::Request& request, httplib::Response& response) {
-    record(request, request.body, response);
+    record(request, request.body, {}, response);
   };
   const auto with_body = [this](const httplib::Request& request, httplib::Response& response,
                                 const httplib::ContentReader& reader) {
     std::string body;
-    reader([&](const char* data, std::size_t size) {
-      body.append(data, size);
-      return true;
-    });
-    record(request, std::move(body), response);
+    std::vector<FormPart> parts;
+    if (request.is_multipart_form_data()) {
+      reader(
+          [&](const httplib::MultipartFormData& header) {
+            parts.push_back({header.name, header.filename, header.content_type, ""});
+            return true;
+          },
+          [&](const char* data, std::size_t size) {
+            parts.back().content.append(data, size);
+            return true;
+          });
+    } else {
+      reader([&](const char* data, std::size_t size) {
+        body.append(data, size);
+        return true;
+      });
+    }
+    record(request, std::move(body), std::move(parts), response);
   };
   server_->Get(".*", plain);
   server_->Options(".*", plain);
@@ -61,9 +74,9 @@ std::string TestServer::base_url() const {
 }
 
 void TestServer::record(const httplib::Request& request, std::string body,
-                        httplib::Response& response) {
-  Seen seen{request.method, request.target, std::move(body), request.headers,
-            request.remote_port};
+                        std::vector<FormPart> parts, httplib::Response& response) {
+  Seen seen{request.method, request.target,     std::move(body), std::move(parts),
+            request.headers, request.remote_port};
   {
     std::lock_guard lock(mutex_);
     seen_.push_back(seen);

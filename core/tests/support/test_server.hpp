@@ -11,11 +11,21 @@
 
 namespace velmar_test {
 
+// One part of a multipart form as the server parsed it; `filename` is the
+// text between the quotes as sent (escapes included).
+struct FormPart {
+  std::string name;
+  std::string filename;
+  std::string content_type;
+  std::string content;
+};
+
 // One request as the server received it.
 struct Seen {
   std::string method;
   std::string target;  // path and query as sent
-  std::string body;    // raw bytes, multipart forms included
+  std::string body;    // raw bytes (empty for a multipart form)
+  std::vector<FormPart> parts;  // a multipart form's parts
   httplib::Headers headers;
   int remote_port = -1;
 
@@ -47,7 +57,8 @@ class TestServer {
   std::size_t count(const std::string& target) const;
 
  private:
-  void record(const httplib::Request& request, std::string body, httplib::Response& response);
+  void record(const httplib::Request& request, std::string body, std::vector<FormPart> parts,
+              httplib::Response& response);
 
   Script script_;
   Scheme scheme_;
