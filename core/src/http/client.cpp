@@ -111,7 +111,7 @@ error::Result<Response> Client::perform(const Request& request) {
   if (handle == nullptr) {
     return std::unexpected(network("не удалось создать HTTP-клиент"));
   }
-  curl_easy_reset(handle);
+  // Pooled handles come back reset (see Lease), with their connections.
 
   Response response;
   char error_text[CURL_ERROR_SIZE] = {};

@@ -19,6 +19,7 @@ TestServer::TestServer(Script script, Scheme scheme) : script_(std::move(script)
   server_->new_task_queue = [] { return new httplib::ThreadPool(48); };
   server_->set_keep_alive_max_count(100000);
   server_->set_keep_alive_timeout(2);
+  server_->set_tcp_nodelay(true);
 
   const auto plain = [this](const httplib::Request& request, httplib::Response& response) {
     record(request, request.body, {}, response);
