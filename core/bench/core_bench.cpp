@@ -139,19 +139,19 @@ int upload_peak() {
     std::ofstream out(file, std::ios::binary);
     const std::string chunk(1 << 20, 'x');
     for (std::size_t written = 0; written < kSize; written += chunk.size()) {
-      out.write(chunk.data(), static_cast<std::streamsize>(std::min(chunk.size(), kSize - written)));
+      out.write(chunk.data(),
+                static_cast<std::streamsize>(std::min(chunk.size(), kSize - written)));
     }
   }
   httplib::Server sink;
   std::size_t received = 0;
   sink.Post(".*", [&](const httplib::Request&, httplib::Response& response,
                       const httplib::ContentReader& reader) {
-    reader(
-        [&](const httplib::MultipartFormData&) { return true; },
-        [&](const char*, std::size_t size) {
-          received += size;
-          return true;
-        });
+    reader([&](const httplib::MultipartFormData&) { return true; },
+           [&](const char*, std::size_t size) {
+             received += size;
+             return true;
+           });
     response.set_content(R"({"id":1})", "application/json");
   });
   const int port = sink.bind_to_any_port("127.0.0.1");

@@ -38,8 +38,8 @@ class RotatingServer {
                      std::to_string(generation_) + R"("})");
       return;
     }
-    const bool valid =
-        !revoked_ && !expired_ && seen.header("Authorization") == "Bearer a" + std::to_string(generation_);
+    const bool valid = !revoked_ && !expired_ &&
+                       seen.header("Authorization") == "Bearer a" + std::to_string(generation_);
     reply_json(response, valid ? 200 : 401, valid ? R"({"ok":true})" : "");
   }};
 
@@ -97,7 +97,7 @@ TEST(Concurrency, SixteenRequestsMeetingA401ShareOneRefresh) {
     EXPECT_TRUE(h.client->is_authenticated());
     EXPECT_EQ(h.client->access_token(), "a" + std::to_string(round + 1));
     EXPECT_EQ(h.stored(), (velmar_core::auth::Tokens{"a" + std::to_string(round + 1),
-                                                      "r" + std::to_string(round + 1)}));
+                                                     "r" + std::to_string(round + 1)}));
   }
 }
 

@@ -46,8 +46,8 @@ TEST(SecretService, SaveLoadClearAndVisibleToSecretTool) {
 }
 
 TEST(SecretService, UnusableStoredValueStartsSignedOutAndStays) {
-  const std::vector<std::string> values = {
-      "not json", R"({"access":"a"})", R"(["a","r"])", R"({"access":1,"refresh":"r"})", ""};
+  const std::vector<std::string> values = {"not json", R"({"access":"a"})", R"(["a","r"])",
+                                           R"({"access":1,"refresh":"r"})", ""};
   for (const auto& value : values) {
     SCOPED_TRACE(value);
     const std::string service = "ru.velmar.desktop.test.corrupt";

@@ -40,9 +40,8 @@ TEST(Login, StatusesAndAnswers) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TestServer server([&](const Seen&, httplib::Response& response) {
-      reply_json(response, c.status, c.body);
-    });
+    TestServer server(
+        [&](const Seen&, httplib::Response& response) { reply_json(response, c.status, c.body); });
     auto h = make_harness(server.base_url(), Tokens{"old-a", "old-r"});
     const auto result = h.client->login("агент@example.ru", "p@ss \"слово\"");
 
@@ -128,8 +127,8 @@ TEST(Refresh, A401OnTheRepeatIsNotRefreshedAgain) {
     std::string body;
     std::string error;
   };
-  for (const auto& c : {Case{R"({"detail":"нет доступа"})", "нет доступа"},
-                        Case{"", "Ошибка 401"}}) {
+  for (const auto& c :
+       {Case{R"({"detail":"нет доступа"})", "нет доступа"}, Case{"", "Ошибка 401"}}) {
     TestServer server([&](const Seen& seen, httplib::Response& response) {
       if (seen.target == kRefresh) {
         reply_json(response, 200, R"({"accessToken":"a2","refreshToken":"r2"})");
@@ -217,6 +216,37 @@ TEST(Refresh, LateRefusalKeepsANewerPair) {
   EXPECT_TRUE(refused.error().is<velmar_core::error::Unauthorized>());
   EXPECT_EQ(h.client->access_token(), "a9");
   EXPECT_EQ(h.stored(), (Tokens{"a9", "r9"}));
+}
+
+// A 401 that came back with a token that has since been replaced (by another
+// request's refresh, or a new sign-in) just repeats with the new one.
+TEST(Refresh, A401ForAReplacedTokenRepeatsWithoutRefreshing) {
+  std::promise<void> replaced;
+  auto replaced_future = replaced.get_future().share();
+  TestServer server([&](const Seen& seen, httplib::Response& response) {
+    if (seen.header("Authorization") == "Bearer a1") {
+      replaced_future.wait();
+      reply_json(response, 401, "");
+    } else if (seen.header("Authorization") == "Bearer a2") {
+      reply_json(response, 200, R"({"ok":true})");
+    } else {
+      reply_json(response, 500, "");
+    }
+  });
+  auto h = make_harness(server.base_url());
+  auto requesting = std::async(std::launch::async, [&] {
+    return h.client->request("GET", "/api/v1/objects", std::nullopt);
+  });
+  while (server.count() == 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  h.client->set_tokens(Tokens{"a2", "r2"});
+  replaced.set_value();
+
+  const auto result = requesting.get();
+  ASSERT_TRUE(result.has_value()) << result.error().message();
+  EXPECT_EQ(server.count(kRefresh), 0u);
+  EXPECT_EQ(server.count(), 2u);
 }
 
 TEST(Logout, NeedsNoNetworkAndDeletesTheItem) {

@@ -113,12 +113,13 @@ TEST(Upload, RepeatAfterA401SendsTheSameBytes) {
 }
 
 TEST(Upload, MissingFileFailsAndSendsNothingEvenSignedOut) {
-  TestServer server([](const Seen&, httplib::Response& response) { reply_json(response, 200, ""); });
+  TestServer server(
+      [](const Seen&, httplib::Response& response) { reply_json(response, 200, ""); });
   TempDir folder;
   for (const bool signed_in : {true, false}) {
-    auto h = make_harness(server.base_url(),
-                          signed_in ? std::optional(velmar_core::auth::Tokens{"a1", "r1"})
-                                    : std::nullopt);
+    auto h = make_harness(
+        server.base_url(),
+        signed_in ? std::optional(velmar_core::auth::Tokens{"a1", "r1"}) : std::nullopt);
     const auto missing = h.client->upload("/api/v1/files", folder.path() / "нет.jpg", "file");
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error().message(), "файл: No such file or directory");

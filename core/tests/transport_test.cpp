@@ -54,7 +54,8 @@ TEST(Transport, RedirectsKeepTheTokenOnlyWithinTheOrigin) {
 }
 
 TEST(Transport, CertificatesAreAlwaysVerified) {
-  TestServer server([](const Seen&, httplib::Response& response) { reply_json(response, 200, ""); });
+  TestServer server(
+      [](const Seen&, httplib::Response& response) { reply_json(response, 200, ""); });
   for (const std::string& ca : {velmar_test::test_certs().other_ca_file, std::string()}) {
     SCOPED_TRACE(ca.empty() ? "OS trust store" : "unrelated CA");
     velmar_core::api::ClientOptions options;
@@ -87,7 +88,7 @@ TEST(Transport, BaseUrlIsHttpsOrLoopbackHttp) {
   }
   for (const std::string& base : std::vector<std::string>{
            "http://crm.example.ru", "http://10.0.0.1:" + port, "ftp://127.0.0.1:" + port,
-        "https://user:pw@crm.example.ru", "https://crm.example.ru?x=1", "crm.example.ru", ""}) {
+           "https://user:pw@crm.example.ru", "https://crm.example.ru?x=1", "crm.example.ru", ""}) {
     SCOPED_TRACE(base);
     auto h = make_harness(base);
     EXPECT_EQ(h.client->request("GET", "/api/v1/team", std::nullopt).error().message(),
@@ -98,7 +99,8 @@ TEST(Transport, BaseUrlIsHttpsOrLoopbackHttp) {
 }
 
 TEST(Transport, ConnectionsAreKeptAndReused) {
-  TestServer server([](const Seen&, httplib::Response& response) { reply_json(response, 200, "{}"); });
+  TestServer server(
+      [](const Seen&, httplib::Response& response) { reply_json(response, 200, "{}"); });
   auto h = make_harness(server.base_url());
   for (int i = 0; i < 5; ++i) {
     ASSERT_TRUE(h.client->request("GET", "/api/v1/objects", std::nullopt).has_value());

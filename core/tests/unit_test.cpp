@@ -8,13 +8,20 @@ namespace {
 
 TEST(MimeFromName, ExtensionTable) {
   const std::vector<std::pair<const char*, const char*>> cases = {
-      {"Фасад.JPG", "image/jpeg"},          {"a.jpeg", "image/jpeg"},
-      {"b.Png", "image/png"},               {"c.gif", "image/gif"},
-      {"d.webp", "image/webp"},             {"e.HEIC", "image/heic"},
-      {"план.pdf", "application/pdf"},      {"архив.tar.gz", "application/octet-stream"},
-      {"README", "application/octet-stream"}, {"jpg", "image/jpeg"},
-      {"name.", "application/octet-stream"},  {".png", "image/png"},
-      {"", "application/octet-stream"},     {"photo.jpg.exe", "application/octet-stream"},
+      {"Фасад.JPG", "image/jpeg"},
+      {"a.jpeg", "image/jpeg"},
+      {"b.Png", "image/png"},
+      {"c.gif", "image/gif"},
+      {"d.webp", "image/webp"},
+      {"e.HEIC", "image/heic"},
+      {"план.pdf", "application/pdf"},
+      {"архив.tar.gz", "application/octet-stream"},
+      {"README", "application/octet-stream"},
+      {"jpg", "image/jpeg"},
+      {"name.", "application/octet-stream"},
+      {".png", "image/png"},
+      {"", "application/octet-stream"},
+      {"photo.jpg.exe", "application/octet-stream"},
   };
   for (const auto& [name, type] : cases) {
     EXPECT_EQ(velmar_core::api::mime_from_name(name), type) << name;
@@ -32,7 +39,8 @@ TEST(ApiError, Sentences) {
 
 TEST(TokenResponse, Decoding) {
   using velmar_core::models::parse_token_response;
-  const auto full = parse_token_response(R"({"accessToken":"A","refreshToken":"R","expiresIn":900})");
+  const auto full =
+      parse_token_response(R"({"accessToken":"A","refreshToken":"R","expiresIn":900})");
   ASSERT_TRUE(full.has_value());
   EXPECT_EQ(full->access_token, "A");
   EXPECT_EQ(full->refresh_token, "R");
@@ -40,10 +48,10 @@ TEST(TokenResponse, Decoding) {
   EXPECT_EQ(parse_token_response(R"({"accessToken":"A","refreshToken":"R"})")->expires_in,
             std::nullopt);
   // Bad answers never quote the body: it may hold a token.
-  for (const char* body : {R"({"accessToken":"secret-A"})", R"({"accessToken":"secret-A","refreshToken":""})",
-                           R"({"accessToken":"secret\r\nX: y","refreshToken":"R"})",
-                           R"({"accessToken":"secret-A","refreshToken":"R","expiresIn":"soon"})",
-                           "secret-A", "[]"}) {
+  for (const char* body :
+       {R"({"accessToken":"secret-A"})", R"({"accessToken":"secret-A","refreshToken":""})",
+        R"({"accessToken":"secret\r\nX: y","refreshToken":"R"})",
+        R"({"accessToken":"secret-A","refreshToken":"R","expiresIn":"soon"})", "secret-A", "[]"}) {
     const auto bad = parse_token_response(body);
     ASSERT_FALSE(bad.has_value()) << body;
     EXPECT_TRUE(bad.error().is<velmar_core::error::Network>());

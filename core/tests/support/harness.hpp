@@ -38,8 +38,7 @@ struct Harness {
 inline Harness make_harness(
     const std::string& base_url,
     std::optional<velmar_core::auth::Tokens> start = velmar_core::auth::Tokens{"a1", "r1"},
-    std::shared_ptr<velmar_core::auth::CredentialStore> backend =
-        velmar_core::auth::memory_store(),
+    std::shared_ptr<velmar_core::auth::CredentialStore> backend = velmar_core::auth::memory_store(),
     velmar_core::api::ClientOptions options = trusting_test_ca()) {
   velmar_core::auth::TokenStore store(kService, backend);
   if (start) {

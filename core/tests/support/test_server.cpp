@@ -9,8 +9,8 @@ namespace velmar_test {
 TestServer::TestServer(Script script, Scheme scheme) : script_(std::move(script)), scheme_(scheme) {
   if (scheme == Scheme::https) {
     const auto& certs = test_certs();
-    server_ = std::make_unique<httplib::SSLServer>(certs.server_cert.c_str(),
-                                                   certs.server_key.c_str());
+    server_ =
+        std::make_unique<httplib::SSLServer>(certs.server_cert.c_str(), certs.server_key.c_str());
   } else {
     server_ = std::make_unique<httplib::Server>();
   }
@@ -70,14 +70,14 @@ TestServer::~TestServer() {
 }
 
 std::string TestServer::base_url() const {
-  return std::string(scheme_ == Scheme::https ? "https" : "http") + "://127.0.0.1:" +
-         std::to_string(port_);
+  return std::string(scheme_ == Scheme::https ? "https" : "http") +
+         "://127.0.0.1:" + std::to_string(port_);
 }
 
 void TestServer::record(const httplib::Request& request, std::string body,
                         std::vector<FormPart> parts, httplib::Response& response) {
-  Seen seen{request.method, request.target,     std::move(body), std::move(parts),
-            request.headers, request.remote_port};
+  Seen seen{request.method,   request.target,  std::move(body),
+            std::move(parts), request.headers, request.remote_port};
   {
     std::lock_guard lock(mutex_);
     seen_.push_back(seen);

@@ -23,8 +23,8 @@ struct FormPart {
 // One request as the server received it.
 struct Seen {
   std::string method;
-  std::string target;  // path and query as sent
-  std::string body;    // raw bytes (empty for a multipart form)
+  std::string target;           // path and query as sent
+  std::string body;             // raw bytes (empty for a multipart form)
   std::vector<FormPart> parts;  // a multipart form's parts
   httplib::Headers headers;
   int remote_port = -1;
