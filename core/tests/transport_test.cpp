@@ -87,8 +87,9 @@ TEST(Transport, BaseUrlIsHttpsOrLoopbackHttp) {
     EXPECT_EQ(result->dump(), "[]");
   }
   for (const std::string& base : std::vector<std::string>{
-           "http://crm.example.ru", "http://10.0.0.1:" + port, "ftp://127.0.0.1:" + port,
-           "https://user:pw@crm.example.ru", "https://crm.example.ru?x=1", "crm.example.ru", ""}) {
+           "http://crm.example.ru", "http://127.evil.example:" + port, "http://10.0.0.1:" + port,
+           "ftp://127.0.0.1:" + port, "https://user:pw@crm.example.ru",
+           "https://crm.example.ru?x=1", "crm.example.ru", ""}) {
     SCOPED_TRACE(base);
     auto h = make_harness(base);
     EXPECT_EQ(h.client->request("GET", "/api/v1/team", std::nullopt).error().message(),
