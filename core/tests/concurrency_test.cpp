@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <latch>
 #include <thread>
 
@@ -13,6 +14,8 @@ namespace {
 
 using velmar_test::reply_json;
 using velmar_test::Seen;
+
+constexpr int kThreads = 16;
 
 // Issues numbered pairs; a refresh token works once, and presenting a used
 // one revokes the whole family (the session is over).
@@ -40,6 +43,13 @@ class RotatingServer {
     }
     const bool valid = !revoked_ && !expired_ &&
                        seen.header("Authorization") == "Bearer a" + std::to_string(generation_);
+    if (!valid) {
+      // Hold every refusal until the whole crowd has been refused, so that
+      // all of them meet the 401 at the same time.
+      ++refused_;
+      gathered_.notify_all();
+      gathered_.wait_for(lock, std::chrono::seconds(5), [&] { return refused_ % kThreads == 0; });
+    }
     reply_json(response, valid ? 200 : 401, valid ? R"({"ok":true})" : "");
   }};
 
@@ -48,6 +58,10 @@ class RotatingServer {
   void expire_access() {
     std::lock_guard lock(mutex_);
     expired_ = true;
+  }
+  int refused() {
+    std::lock_guard lock(mutex_);
+    return refused_;
   }
   int refreshes() {
     std::lock_guard lock(mutex_);
@@ -60,6 +74,8 @@ class RotatingServer {
 
  private:
   std::mutex mutex_;
+  std::condition_variable gathered_;
+  int refused_ = 0;
   int generation_ = 1;
   int refreshes_ = 0;
   bool revoked_ = false;
@@ -69,7 +85,6 @@ class RotatingServer {
 TEST(Concurrency, SixteenRequestsMeetingA401ShareOneRefresh) {
   RotatingServer backend;
   auto h = velmar_test::make_harness(backend.server.base_url());
-  constexpr int kThreads = 16;
   constexpr int kRounds = 3;
 
   for (int round = 1; round <= kRounds; ++round) {
@@ -92,6 +107,7 @@ TEST(Concurrency, SixteenRequestsMeetingA401ShareOneRefresh) {
     }
     threads.clear();
     EXPECT_EQ(succeeded.load(), kThreads) << failures[0];
+    EXPECT_EQ(backend.refused(), round * kThreads);
     EXPECT_EQ(backend.refreshes(), round);
     EXPECT_FALSE(backend.revoked());
     EXPECT_TRUE(h.client->is_authenticated());
