@@ -1,6 +1,8 @@
 // Upload as one multipart part; download written whole or not at all.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <fstream>
 
 #include "support/harness.hpp"
@@ -218,6 +220,34 @@ TEST(Download, FailureMidwayLeavesTheOldFileIntact) {
   const auto result = h.client->download("/api/v1/a", target);
   ASSERT_FALSE(result.has_value());
   EXPECT_TRUE(result.error().is<velmar_core::error::Network>()) << result.error().message();
+  EXPECT_EQ(read_file(target), "the old presentation");
+  EXPECT_EQ(folder_entries(folder.path()), std::vector<std::string>{"a.pdf"});
+}
+
+// The disk refuses the write part way (here: a file size limit, as a full
+// disk would): the old file survives whole and no partial file is left.
+TEST(Download, FailedWriteLeavesTheOldFileIntact) {
+  TestServer server([](const Seen&, httplib::Response& response) {
+    response.status = 200;
+    response.set_content(sample_bytes(300000), "application/pdf");
+  });
+  auto h = make_harness(server.base_url());
+  TempDir folder;
+  const fs::path target = folder.path() / "a.pdf";
+  write_file(target, "the old presentation");
+
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old_limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  rlimit small = old_limit;
+  small.rlim_cur = 100000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const auto result = h.client->download("/api/v1/a", target);
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().message(), "сохранение файла: File too large");
   EXPECT_EQ(read_file(target), "the old presentation");
   EXPECT_EQ(folder_entries(folder.path()), std::vector<std::string>{"a.pdf"});
 }
