@@ -64,7 +64,7 @@ export function seedLeads(ctx: SeedContext, clients: Client[], objects: Property
     const client = clients[(i * 7) % clients.length];
     const source = i < LEAD_SOURCES.length ? LEAD_SOURCES[i] : rng.pick(LEAD_SOURCES);
     const status = STATUS_PLAN[i % STATUS_PLAN.length];
-    const manager = status === "New" && i % 3 === 0 ? null : ACTIVE_MANAGERS[i % ACTIVE_MANAGERS.length];
+    const manager = status === "New" && i % 3 === 0 ? null : ACTIVE_MANAGERS[(i + Math.floor(i / 10)) % ACTIVE_MANAGERS.length];
     // The newest leads come last in id order; a dozen fall within the past week.
     const createdDaysAgo = Math.max(0.05, 90 - i * 0.75 + rng.int(0, 10) / 10);
     const createdAt = ctx.daysAgo(createdDaysAgo);
@@ -127,7 +127,7 @@ export function seedTasks(ctx: SeedContext, objects: PropertyObject[]): Task[] {
       description: rng.chance(0.5) ? "Не забыть отметить результат в карточке заявки." : null,
       priority: PRIORITIES[i % PRIORITIES.length],
       status: TASK_STATUSES_PLAN[i % TASK_STATUSES_PLAN.length],
-      assignedToUserId: i % 9 === 8 ? null : ACTIVE_MANAGERS[i % ACTIVE_MANAGERS.length],
+      assignedToUserId: i % 9 === 8 ? null : ACTIVE_MANAGERS[(i + Math.floor(i / 10)) % ACTIVE_MANAGERS.length],
       dueAt: i % 6 === 5 ? null : ctx.workday(rng.int(-10, 20), rng.int(9, 19), rng.pick([0, 15, 30, 45])),
       relatedObjectId: object?.id ?? null,
       createdById: rng.pick([1, 2, 3]),
