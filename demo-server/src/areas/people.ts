@@ -1,6 +1,6 @@
 // Small look-ups shared by several areas.
 import type { App } from "../app.ts";
-import { forbidden as forbiddenError, unprocessable } from "../http/errors.ts";
+import { forbidden, unprocessable } from "../http/errors.ts";
 import { fileUrl } from "./urls.ts";
 
 export function memberName(app: App, id: number | null): string | null {
@@ -32,7 +32,7 @@ export function blankToNull(value: string | null): string | null {
 
 /** Refuses the action when the member's role lacks the permission (level 0). */
 export function requirePermission(app: App, member: { roleCode: string }, key: string): void {
-  const role = app.store.roleByCode(member.roleCode);
   if (member.roleCode === "owner") return;
-  if (!role || (role.permissions[key] ?? 0) === 0) throw forbiddenError(`Недостаточно прав (${key})`);
+  const role = app.store.roleByCode(member.roleCode);
+  if (!role || (role.permissions[key] ?? 0) === 0) throw forbidden(`Недостаточно прав (${key})`);
 }
