@@ -2,16 +2,16 @@
 
 /** First characters of the first two space-separated parts of the name, upper-cased. */
 export function initials(userName: string | null | undefined): string {
-  const name = userName ? userName : "—";
+  const name = userName ? userName : '—';
   return name
-    .split(" ")
-    .map((part) => Array.from(part)[0] ?? "")
+    .split(' ')
+    .map((part) => Array.from(part)[0] ?? '')
     .slice(0, 2)
-    .join("")
+    .join('')
     .toUpperCase();
 }
 
 /** A draft goes out when it has some non-blank text or an attached file. */
 export function canSendComment(text: string, attachmentPath: string | null): boolean {
-  return text.trim() !== "" || attachmentPath !== null;
+  return text.trim() !== '' || attachmentPath !== null;
 }

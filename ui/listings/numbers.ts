@@ -3,8 +3,8 @@
 /** The one conversion every number goes through before it is sent. */
 export function toNumberOrNull(value: unknown): number | null {
   if (value === null || value === undefined) return null;
-  if (typeof value === "string" && value.trim() === "") return null;
-  const n = typeof value === "number" ? value : Number(value);
+  if (typeof value === 'string' && value.trim() === '') return null;
+  const n = typeof value === 'number' ? value : Number(value);
   // NaN or Infinity would leave as null in JSON anyway; say so explicitly.
   return Number.isFinite(n) ? n : null;
 }

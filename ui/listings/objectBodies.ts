@@ -1,9 +1,15 @@
 // Request bodies of the object card. Values typed under a kind or deal that no
 // longer applies stay in the form but are not sent.
 
-import { addressBody, type AddressBody, type AddressRecord } from "./address";
-import { toNumberOrNull } from "./numbers";
-import { ATTRIBUTE_KEYS, ATTRIBUTE_KINDS, type Attributes, type MainRecord, type MemberId } from "./objectRecord";
+import { addressBody, type AddressBody, type AddressRecord } from './address';
+import { toNumberOrNull } from './numbers';
+import {
+  ATTRIBUTE_KEYS,
+  ATTRIBUTE_KINDS,
+  type Attributes,
+  type MainRecord,
+  type MemberId,
+} from './objectRecord';
 
 export type AttributesBody = { [K in keyof Attributes]: number | boolean | string | null };
 
@@ -43,21 +49,25 @@ export interface ObjectDraft {
   attributes: Attributes;
 }
 
-export function attributesBody(attributes: Attributes, propertyType: string, dealType: string): AttributesBody {
-  const isRent = dealType === "Rent";
+export function attributesBody(
+  attributes: Attributes,
+  propertyType: string,
+  dealType: string,
+): AttributesBody {
+  const isRent = dealType === 'Rent';
   const depositApplies = isRent && attributes.requiresDeposit === true;
   const body: Partial<Record<keyof Attributes, number | boolean | string | null>> = {};
   for (const key of ATTRIBUTE_KEYS) {
     const kind = ATTRIBUTE_KINDS[key];
     const held = attributes[key];
-    if (kind === "number") body[key] = toNumberOrNull(held);
-    else if (kind === "boolean") body[key] = held === true;
-    else body[key] = held === "" || held === null || held === undefined ? null : held;
+    if (kind === 'number') body[key] = toNumberOrNull(held);
+    else if (kind === 'boolean') body[key] = held === true;
+    else body[key] = held === '' || held === null || held === undefined ? null : held;
   }
   if (!isRent) body.rentPeriod = null;
   body.requiresDeposit = depositApplies;
   body.depositAmount = depositApplies ? toNumberOrNull(attributes.depositAmount) : null;
-  if (propertyType !== "Commercial") body.commercialType = null;
+  if (propertyType !== 'Commercial') body.commercialType = null;
   return body as AttributesBody;
 }
 
@@ -72,8 +82,8 @@ export function createBody({ main, address, attributes }: ObjectDraft): CreateBo
     rooms: toNumberOrNull(main.rooms),
     floor: toNumberOrNull(main.floor),
     floorsTotal: toNumberOrNull(main.floorsTotal),
-    description: main.description === "" ? null : main.description,
-    assignedManagerId: main.assignedManagerId === "" ? null : main.assignedManagerId,
+    description: main.description === '' ? null : main.description,
+    assignedManagerId: main.assignedManagerId === '' ? null : main.assignedManagerId,
     address: addressBody(address),
     attributes: attributesBody(attributes, main.propertyType, main.dealType),
   };
@@ -89,7 +99,7 @@ export function updateBody({ main, address, attributes }: ObjectDraft): UpdateBo
     rooms: toNumberOrNull(main.rooms),
     floor: toNumberOrNull(main.floor),
     floorsTotal: toNumberOrNull(main.floorsTotal),
-    description: main.description === "" ? null : main.description,
+    description: main.description === '' ? null : main.description,
     address: addressBody(address),
     attributes: attributesBody(attributes, main.propertyType, main.dealType),
   };

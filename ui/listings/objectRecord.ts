@@ -49,53 +49,53 @@ export interface Attributes {
   commercialType: string;
 }
 
-type AttributeKind = "number" | "boolean" | "text";
+type AttributeKind = 'number' | 'boolean' | 'text';
 
 /** Every attribute with the kind of its value, in the order the body lists them. */
 export const ATTRIBUTE_KINDS = {
-  livingArea: "number",
-  kitchenArea: "number",
-  landArea: "number",
-  ceilingHeight: "number",
-  isStudio: "boolean",
-  buildYear: "number",
-  isNewBuilding: "boolean",
-  mortgage: "boolean",
-  haggle: "boolean",
-  renovation: "text",
-  buildingType: "text",
-  balcony: "text",
-  bathroom: "text",
-  parking: "text",
-  lotType: "text",
-  hasLift: "boolean",
-  hasRubbishChute: "boolean",
-  metroName: "text",
-  metroTimeMin: "number",
-  rentPeriod: "text",
-  propertyRights: "text",
-  requiresDeposit: "boolean",
-  depositAmount: "number",
-  commercialType: "text",
+  livingArea: 'number',
+  kitchenArea: 'number',
+  landArea: 'number',
+  ceilingHeight: 'number',
+  isStudio: 'boolean',
+  buildYear: 'number',
+  isNewBuilding: 'boolean',
+  mortgage: 'boolean',
+  haggle: 'boolean',
+  renovation: 'text',
+  buildingType: 'text',
+  balcony: 'text',
+  bathroom: 'text',
+  parking: 'text',
+  lotType: 'text',
+  hasLift: 'boolean',
+  hasRubbishChute: 'boolean',
+  metroName: 'text',
+  metroTimeMin: 'number',
+  rentPeriod: 'text',
+  propertyRights: 'text',
+  requiresDeposit: 'boolean',
+  depositAmount: 'number',
+  commercialType: 'text',
 } as const satisfies Record<keyof Attributes, AttributeKind>;
 
 export const ATTRIBUTE_KEYS = Object.keys(ATTRIBUTE_KINDS) as (keyof Attributes)[];
 
-const EMPTY_OF_KIND = { number: null, boolean: false, text: "" } as const;
+const EMPTY_OF_KIND = { number: null, boolean: false, text: '' } as const;
 
 export function newMainRecord(): MainRecord {
   return {
-    title: "",
-    propertyType: "Apartment",
-    dealType: "Sale",
+    title: '',
+    propertyType: 'Apartment',
+    dealType: 'Sale',
     price: null,
     ownerPrice: null,
     totalArea: null,
     rooms: null,
     floor: null,
     floorsTotal: null,
-    description: "",
-    assignedManagerId: "",
+    description: '',
+    assignedManagerId: '',
   };
 }
 
@@ -135,7 +135,7 @@ export interface ObjectAnswer {
 export function mainFromAnswer(answer: ObjectAnswer): MainRecord {
   const defaults = newMainRecord();
   return {
-    title: answer.title ?? "",
+    title: answer.title ?? '',
     propertyType: answer.propertyType ?? defaults.propertyType,
     dealType: answer.dealType ?? defaults.dealType,
     price: answer.price ?? null,
@@ -144,7 +144,7 @@ export function mainFromAnswer(answer: ObjectAnswer): MainRecord {
     rooms: answer.rooms ?? null,
     floor: answer.floor ?? null,
     floorsTotal: answer.floorsTotal ?? null,
-    description: answer.description ?? "",
-    assignedManagerId: answer.assignedManagerId ?? "",
+    description: answer.description ?? '',
+    assignedManagerId: answer.assignedManagerId ?? '',
   };
 }

@@ -1,6 +1,6 @@
 // The objects list: its request path and the order of the manager filter.
 
-import type { Member, MemberId } from "./objectRecord";
+import type { Member, MemberId } from './objectRecord';
 
 export const OBJECTS_PAGE_SIZE = 20;
 
@@ -13,18 +13,18 @@ export interface ObjectFilters {
 }
 
 export function emptyFilters(): ObjectFilters {
-  return { type: "", deal: "", status: "", q: "", manager: "" };
+  return { type: '', deal: '', status: '', q: '', manager: '' };
 }
 
 /** GET path of one page of the list; the search text is sent exactly as typed. */
 export function objectsListPath(filters: ObjectFilters, page: number): string {
   const query = new URLSearchParams();
-  for (const key of ["type", "deal", "status", "q", "manager"] as const) {
-    if (filters[key] !== "") query.append(key, filters[key]);
+  for (const key of ['type', 'deal', 'status', 'q', 'manager'] as const) {
+    if (filters[key] !== '') query.append(key, filters[key]);
   }
-  query.append("page", String(page));
-  query.append("pageSize", String(OBJECTS_PAGE_SIZE));
-  return "/api/v1/objects?" + query.toString();
+  query.append('page', String(page));
+  query.append('pageSize', String(OBJECTS_PAGE_SIZE));
+  return '/api/v1/objects?' + query.toString();
 }
 
 /** Manager filter options: ascending by id when every id is a whole number, else in list order. */
@@ -44,11 +44,11 @@ export function memberNames(members: readonly Member[]): Map<string, string> {
 
 /** The manager cell of a row: the member's name, "—" without a manager or for an unknown id. */
 export function managerName(names: ReadonlyMap<string, string>, id: MemberId | null | undefined): string {
-  if (id === null || id === undefined || id === "") return "—";
-  return names.get(String(id)) ?? "—";
+  if (id === null || id === undefined || id === '') return '—';
+  return names.get(String(id)) ?? '—';
 }
 
 function wholeNumber(id: MemberId): number | null {
-  const n = typeof id === "number" ? id : /^-?\d+$/.test(id) ? Number(id) : NaN;
+  const n = typeof id === 'number' ? id : /^-?\d+$/.test(id) ? Number(id) : NaN;
   return Number.isInteger(n) ? n : null;
 }
