@@ -27,9 +27,7 @@ export type AddressPartValue = string | number | null;
  * `value` is the line the user sees. Every other part is either held (possibly
  * null) or unset; an unset part is absent here and left out of the body.
  */
-export type AddressRecord = { value: string } & Partial<
-  Record<Exclude<AddressPart, 'value'>, AddressPartValue>
->;
+export type AddressRecord = { value: string } & Partial<Record<Exclude<AddressPart, 'value'>, AddressPartValue>>;
 
 export type AddressBody = { [K in AddressPart]?: AddressPartValue };
 

@@ -29,15 +29,12 @@ describe('conditional attributes under each kind and deal', () => {
     ['Apartment', 'Rent', { requiresDeposit: false }, 'Daily', false, null, null],
     ['Apartment', 'Rent', { rentPeriod: '', depositAmount: null }, null, true, null, null],
     ['Commercial', 'Sale', { commercialType: '' }, null, false, null, null],
-  ] as const)(
-    '%s / %s %o',
-    (kind, deal, extra, rentPeriod, requiresDeposit, depositAmount, commercialType) => {
-      const draft = filledDraft(kind, deal, extra);
-      for (const body of [createBody(draft), updateBody(draft)]) {
-        expect(body.attributes).toMatchObject({ rentPeriod, requiresDeposit, depositAmount, commercialType });
-      }
-    },
-  );
+  ] as const)('%s / %s %o', (kind, deal, extra, rentPeriod, requiresDeposit, depositAmount, commercialType) => {
+    const draft = filledDraft(kind, deal, extra);
+    for (const body of [createBody(draft), updateBody(draft)]) {
+      expect(body.attributes).toMatchObject({ rentPeriod, requiresDeposit, depositAmount, commercialType });
+    }
+  });
 });
 
 describe('create body', () => {

@@ -3,13 +3,7 @@
 
 import { addressBody, type AddressBody, type AddressRecord } from './address';
 import { toNumberOrNull } from './numbers';
-import {
-  ATTRIBUTE_KEYS,
-  ATTRIBUTE_KINDS,
-  type Attributes,
-  type MainRecord,
-  type MemberId,
-} from './objectRecord';
+import { ATTRIBUTE_KEYS, ATTRIBUTE_KINDS, type Attributes, type MainRecord, type MemberId } from './objectRecord';
 
 export type AttributesBody = { [K in keyof Attributes]: number | boolean | string | null };
 
@@ -49,11 +43,7 @@ export interface ObjectDraft {
   attributes: Attributes;
 }
 
-export function attributesBody(
-  attributes: Attributes,
-  propertyType: string,
-  dealType: string,
-): AttributesBody {
+export function attributesBody(attributes: Attributes, propertyType: string, dealType: string): AttributesBody {
   const isRent = dealType === 'Rent';
   const depositApplies = isRent && attributes.requiresDeposit === true;
   const body: Partial<Record<keyof Attributes, number | boolean | string | null>> = {};

@@ -19,8 +19,7 @@ export const objectPaths = {
   photo: (id: ObjectId, photoId: number | string) => `${base(id)}/photos/${photoId}`,
   photoCover: (id: ObjectId, photoId: number | string) => `${base(id)}/photos/${photoId}/cover`,
   comments: (id: ObjectId) => `${base(id)}/comments`,
-  commentAttachment: (id: ObjectId, commentId: number | string) =>
-    `${base(id)}/comments/${commentId}/attachment`,
+  commentAttachment: (id: ObjectId, commentId: number | string) => `${base(id)}/comments/${commentId}/attachment`,
   pdf: (id: ObjectId, contact: PdfContact) => `${base(id)}/pdf?contact=${contact}`,
 };
 

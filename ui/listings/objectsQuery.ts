@@ -1,8 +1,7 @@
 // The objects list: its request path and the order of the manager filter.
 
+import { pageQuery } from '../foundation';
 import type { Member, MemberId } from './objectRecord';
-
-export const OBJECTS_PAGE_SIZE = 20;
 
 export interface ObjectFilters {
   type: string;
@@ -22,9 +21,8 @@ export function objectsListPath(filters: ObjectFilters, page: number): string {
   for (const key of ['type', 'deal', 'status', 'q', 'manager'] as const) {
     if (filters[key] !== '') query.append(key, filters[key]);
   }
-  query.append('page', String(page));
-  query.append('pageSize', String(OBJECTS_PAGE_SIZE));
-  return '/api/v1/objects?' + query.toString();
+  const filterPart = query.toString();
+  return '/api/v1/objects?' + (filterPart ? filterPart + '&' : '') + pageQuery(page);
 }
 
 /** Manager filter options: ascending by id when every id is a whole number, else in list order. */
