@@ -2,6 +2,8 @@
 // placeholder with its title; each screen's own module takes its place here.
 
 import type { Component } from 'svelte';
+import ObjectCardPage from '../../listings/ObjectCardPage.svelte';
+import ObjectsPage from '../../listings/ObjectsPage.svelte';
 import type { ScreenId } from './routes';
 
 /** Every screen gets the record id (null unless it is a card). */
@@ -16,8 +18,8 @@ export interface ScreenView {
 
 export const SCREENS: Readonly<Record<ScreenId, ScreenView>> = {
   dashboard: { title: 'Дашборд' },
-  objects: { title: 'Объекты' },
-  object: { title: 'Объект' },
+  objects: { title: 'Объекты', component: ObjectsPage },
+  object: { title: 'Объект', component: ObjectCardPage },
   leads: { title: 'Заявки' },
   lead: { title: 'Заявка' },
   clients: { title: 'Клиенты' },
