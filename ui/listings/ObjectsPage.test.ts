@@ -40,7 +40,10 @@ beforeEach(() => {
 describe('objects list', () => {
   it('asks for the members first, then shows the page with labels, badges and marks', async () => {
     const team = deferred<unknown>();
-    const server = fakeServer({ 'GET /api/v1/team': () => team.promise, [FIRST_PAGE]: () => ({ items: ROWS, total: 2 }) });
+    const server = fakeServer({
+      'GET /api/v1/team': () => team.promise,
+      [FIRST_PAGE]: () => ({ items: ROWS, total: 2 }),
+    });
     render(ObjectsPage, { id: null });
 
     await waitFor(() => expect(server.requests()).toEqual(['GET /api/v1/team']));
@@ -89,7 +92,10 @@ describe('objects list', () => {
     const user = userEvent.setup();
     const server = fakeServer({ 'GET /api/v1/team': () => TEAM });
     for (const page of [1, 2, 3]) {
-      server.route(`GET /api/v1/objects?page=${page}&pageSize=20`, () => ({ items: [{ ...ROWS[0], id: page }], total: 41 }));
+      server.route(`GET /api/v1/objects?page=${page}&pageSize=20`, () => ({
+        items: [{ ...ROWS[0], id: page }],
+        total: 41,
+      }));
     }
     server.route('GET /api/v1/objects?status=Reserved&page=1&pageSize=20', () => ({ items: ROWS, total: 2 }));
     server.route('GET /api/v1/objects?status=Reserved&q=+%D1%81%D0%BA%D0%BB%D0%B0%D0%B4+&page=1&pageSize=20', () => ({
