@@ -8,6 +8,7 @@ import {
   coordinatesText,
   newAddress,
   suggestPath,
+  withLastLocation,
   type AddressRecord,
 } from './address';
 
@@ -48,7 +49,7 @@ describe('address body', () => {
     ],
     [
       'new object with a typed line',
-      { ...newAddress({ region: 'Москва', locality: 'Москва' }), value: 'Тверская 1' },
+      { ...withLastLocation(newAddress(), { region: 'Москва', locality: 'Москва' }), value: 'Тверская 1' },
       '{"value":"Тверская 1","fiasId":null,"lat":null,"lon":null,"postalCode":null,"region":"Москва","area":null,' +
         '"city":"Москва","settlement":null,"street":null,"house":null,"block":null,"flat":null,"kladrId":null,' +
         '"fiasLevel":null,"qcGeo":null}',

@@ -56,12 +56,18 @@ export const MIN_SUGGEST_LENGTH = 3;
 export const SUGGEST_DELAY_MS = 280;
 
 /** A new object's address: an empty line, every part held as null. */
-export function newAddress(lastLocation?: { region?: unknown; locality?: unknown } | null): AddressRecord {
+export function newAddress(): AddressRecord {
   const record: AddressRecord = { value: '' };
   for (const part of ADDRESS_PARTS) if (part !== 'value') record[part] = null;
-  record.region = textOrNull(lastLocation?.region);
-  record.city = textOrNull(lastLocation?.locality);
   return record;
+}
+
+/** The last location the user worked in, as region and city of a new object. */
+export function withLastLocation(
+  address: AddressRecord,
+  location: { region?: unknown; locality?: unknown } | null,
+): AddressRecord {
+  return { ...address, region: textOrNull(location?.region), city: textOrNull(location?.locality) };
 }
 
 /**

@@ -31,7 +31,7 @@ export function fakeServer(routes: Record<string, RouteHandler>, host: Record<st
     host: fake,
     route: (key, handler) => table.set(key, handler),
     requests: () => apiCalls().map((call) => keyOf(call.args)),
-    bodyOf: (key) => apiCalls().findLast((call) => keyOf(call.args) === key)?.args.body,
+    bodyOf: (key) => apiCalls().filter((call) => keyOf(call.args) === key).at(-1)?.args.body,
   };
 }
 

@@ -2,7 +2,7 @@
 // its save. The side panel's actions live in the panel's own components.
 
 import { api, errorText, navigate, ScreenState } from '../foundation';
-import { addressOfObject, newAddress, type AddressRecord } from './address';
+import { addressOfObject, newAddress, withLastLocation, type AddressRecord } from './address';
 import { createBody, updateBody } from './objectBodies';
 import { objectPaths, type ObjectId, type PdfContact } from './objectPaths';
 import {
@@ -53,7 +53,10 @@ export class ObjectCard {
     return !this.saving && !this.screen.loading && (this.isNew || this.#storedValuesLoaded);
   }
 
-  /** Loads everything the card shows, in the order the server expects to be asked. */
+  /**
+   * Loads everything the card shows, one step after another: members, then the
+   * object with its attributes, photos and portals, then comments and the PDF contact.
+   */
   async open(): Promise<void> {
     this.screen.loading = true;
     this.screen.error = '';
@@ -68,10 +71,7 @@ export class ObjectCard {
 
   async #loadLastLocation(): Promise<void> {
     const location = await quietly(api.get<{ region?: unknown; locality?: unknown } | null>(objectPaths.lastLocation));
-    if (location === undefined || this.#disposed) return;
-    const filled = newAddress(location);
-    this.address.region = filled.region;
-    this.address.city = filled.city;
+    if (location !== undefined && !this.#disposed) this.address = withLastLocation(this.address, location);
   }
 
   async #loadExisting(id: ObjectId): Promise<void> {
@@ -100,24 +100,17 @@ export class ObjectCard {
   // The four side-panel loads keep what the card had when they fail.
 
   async loadPhotos(): Promise<void> {
-    await this.#reload(
-      () => objectPaths.photos(this.#existingId()),
-      (list: Photo[]) => (this.photos = list),
-    );
+    if (this.id !== null) await this.#reload(objectPaths.photos(this.id), (list: Photo[]) => (this.photos = list));
   }
 
   async loadPublication(): Promise<void> {
-    await this.#reload(
-      () => objectPaths.publication(this.#existingId()),
-      (list: PublicationEntry[]) => (this.publication = list),
-    );
+    if (this.id === null) return;
+    await this.#reload(objectPaths.publication(this.id), (list: PublicationEntry[]) => (this.publication = list));
   }
 
   async loadComments(): Promise<void> {
-    await this.#reload(
-      () => objectPaths.comments(this.#existingId()),
-      (list: ObjectComment[]) => (this.comments = list),
-    );
+    if (this.id === null) return;
+    await this.#reload(objectPaths.comments(this.id), (list: ObjectComment[]) => (this.comments = list));
   }
 
   async loadPdfContact(): Promise<void> {
@@ -125,8 +118,8 @@ export class ObjectCard {
     if (answer !== undefined && !this.#disposed) this.pdfContact = answer?.contact ?? 'printer';
   }
 
-  async #reload<T>(path: () => string, apply: (list: T[]) => void): Promise<void> {
-    const list = await quietly(api.get<T[] | null>(path()));
+  async #reload<T>(path: string, apply: (list: T[]) => void): Promise<void> {
+    const list = await quietly(api.get<T[] | null>(path));
     if (list !== undefined && !this.#disposed) apply(list ?? []);
   }
 
@@ -160,11 +153,6 @@ export class ObjectCard {
   dispose(): void {
     this.#disposed = true;
     this.screen.dispose();
-  }
-
-  #existingId(): ObjectId {
-    if (this.id === null) throw new Error('a new object has no side panel');
-    return this.id;
   }
 }
 
