@@ -1,12 +1,12 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "velmar_core/auth.hpp"
 #include "velmar_core/error.hpp"
@@ -21,6 +21,11 @@ struct ClientOptions {
   // Extra CA certificates (PEM file) to trust instead of the OS store. Tests
   // use it for their own CA; verification is never switched off.
   std::string ca_file;
+  // Connecting may take this long.
+  std::chrono::seconds connect_timeout{10};
+  // A transfer that moves no data for this long fails; there is no cap on
+  // the whole transfer, so large files are never cut off.
+  std::chrono::seconds stall_timeout{30};
 };
 
 // The one CRM client of the program. Safe to use from several threads at once.

@@ -2,6 +2,8 @@
 
 #include <expected>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <variant>
 
 namespace velmar_core::error {
@@ -26,6 +28,14 @@ class ApiError {
   using Kind = std::variant<Network, Json, Unauthorized, Message, Keychain>;
 
   ApiError(Kind kind) : kind_(std::move(kind)) {}  // NOLINT: implicit from a variant is intended
+  // Also implicit from one variant, e.g. `return std::unexpected(ApiError(Unauthorized{}))`
+  // can be written `return std::unexpected<ApiError>(Unauthorized{})`.
+  template <class Variant>
+  requires(!std::is_same_v<std::decay_t<Variant>, Kind> &&
+           !std::is_same_v<std::decay_t<Variant>, ApiError> &&
+           std::is_constructible_v<Kind, Variant>)
+      ApiError(Variant&& variant)  // NOLINT: implicit from a variant is intended
+      : kind_(std::forward<Variant>(variant)) {}
 
   const Kind& kind() const { return kind_; }
   template <class Variant>

@@ -1,0 +1,155 @@
+#include "api/file_io.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <random>
+#include <system_error>
+
+namespace velmar_core::api {
+namespace {
+
+std::string os_text(int code) {
+  return std::system_category().message(code);
+}
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) {
+      ::close(fd_);
+    }
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+  // Closes now so that a failing close is seen; returns errno or 0.
+  int close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0 ? 0 : errno;
+  }
+
+ private:
+  int fd_;
+};
+
+// Removes the temporary file unless the rename took it over.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(std::filesystem::path path) : path_(std::move(path)) {}
+  ~TemporaryFile() {
+    if (!kept_) {
+      ::unlink(path_.c_str());
+    }
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  void keep() { kept_ = true; }
+
+ private:
+  std::filesystem::path path_;
+  bool kept_ = false;
+};
+
+std::string random_suffix() {
+  static thread_local std::mt19937_64 generator{std::random_device{}()};
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(generator()));
+  return text;
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path) {
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) {
+    return std::unexpected(os_text(errno));
+  }
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0) {
+    return std::unexpected(os_text(errno));
+  }
+  if (S_ISDIR(info.st_mode)) {
+    return std::unexpected(os_text(EISDIR));
+  }
+  std::string bytes;
+  try {
+    bytes.reserve(static_cast<std::size_t>(info.st_size));
+    char chunk[64 * 1024];
+    for (;;) {
+      const ssize_t n = ::read(file.get(), chunk, sizeof chunk);
+      if (n < 0 && errno == EINTR) {
+        continue;
+      }
+      if (n < 0) {
+        return std::unexpected(os_text(errno));
+      }
+      if (n == 0) {
+        break;
+      }
+      bytes.append(chunk, static_cast<std::size_t>(n));
+    }
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(os_text(ENOMEM));
+  }
+  return bytes;
+}
+
+std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target,
+                                                       std::string_view bytes) {
+  const std::filesystem::path folder =
+      target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+  // Keep the name well under NAME_MAX whatever the target is called.
+  const std::string stem = target.filename().string().substr(0, 100);
+
+  int fd = -1;
+  std::filesystem::path temporary;
+  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+    temporary = folder / ("." + stem + "." + random_suffix() + ".part");
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) {
+      return std::unexpected(os_text(errno));
+    }
+  }
+  if (fd < 0) {
+    return std::unexpected(os_text(EEXIST));
+  }
+  FileDescriptor file(fd);
+  TemporaryFile cleanup(temporary);
+
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(file.get(), bytes.data() + written, bytes.size() - written);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n < 0) {
+      return std::unexpected(os_text(errno));
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  // A replaced file keeps its permissions.
+  struct stat existing {};
+  if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+    ::fchmod(file.get(), existing.st_mode & 07777);
+  }
+  if (::fsync(file.get()) != 0) {
+    return std::unexpected(os_text(errno));
+  }
+  if (const int failed = file.close(); failed != 0) {
+    return std::unexpected(os_text(failed));
+  }
+  if (::rename(temporary.c_str(), target.c_str()) != 0) {
+    return std::unexpected(os_text(errno));
+  }
+  cleanup.keep();
+  return {};
+}
+
+}  // namespace velmar_core::api

@@ -1,0 +1,135 @@
+#include "api/client_state.hpp"
+#include "api/response.hpp"
+#include "velmar_core/models.hpp"
+
+namespace velmar_core::api {
+namespace {
+
+constexpr const char* kDeviceId = "desktop";
+
+error::ApiError message(std::string text) {
+  return error::Message{std::move(text)};
+}
+
+}  // namespace
+
+bool ApiClient::Impl::replace_pair(const std::optional<auth::Tokens>& next,
+                                   const std::optional<std::string>& only_if_refresh) {
+  std::lock_guard order(persist_mutex);
+  if (only_if_refresh) {
+    const auto held = current_pair();
+    if (!held || held->refresh != *only_if_refresh) {
+      return false;
+    }
+  }
+  // A failing credential store never fails the caller: the pair lives on in
+  // memory for this run.
+  static_cast<void>(next ? store.save(*next) : store.clear());
+  std::lock_guard lock(pair_mutex);
+  pair = next;
+  return true;
+}
+
+Result<void> ApiClient::Impl::refresh_now() {
+  const auto held = current_pair();
+  if (!held) {
+    return std::unexpected(error::ApiError(error::Unauthorized{}));
+  }
+  const std::string sent_refresh = held->refresh;
+  const std::string body = Json{{"refreshToken", sent_refresh}, {"deviceId", kDeviceId}}.dump();
+  auto answer = http.perform({.method = "POST",
+                              .url = base_url + "/api/v1/auth/refresh",
+                              .bearer = std::nullopt,
+                              .json_body = &body,
+                              .file_part = nullptr});
+  if (!answer) {
+    return std::unexpected(answer.error());
+  }
+  if (!is_success(answer->status)) {
+    // Refused: signed out, unless another sign-in or refresh has already
+    // replaced the pair this refresh token belonged to.
+    replace_pair(std::nullopt, sent_refresh);
+    return std::unexpected(error::ApiError(error::Unauthorized{}));
+  }
+  auto tokens = models::parse_token_response(answer->body);
+  if (!tokens) {
+    return std::unexpected(tokens.error());
+  }
+  replace_pair(auth::Tokens{tokens->access_token, tokens->refresh_token}, sent_refresh);
+  return {};
+}
+
+Result<void> ApiClient::Impl::refresh_after_401(const std::string& used_access) {
+  return refresh_flight.run(
+      [&] {
+        const auto held = current_pair();
+        return held && held->access == used_access;
+      },
+      [&] { return refresh_now(); });
+}
+
+Result<void> ApiClient::login(std::string_view email, std::string_view password) {
+  if (!impl_->base_url_ok) {
+    return std::unexpected(message("неверный адрес сервера"));
+  }
+  std::string body;
+  try {
+    body = Json{{"email", email}, {"password", password}, {"deviceId", kDeviceId}}.dump();
+  } catch (const Json::exception&) {
+    // The library's text would quote part of the password.
+    return std::unexpected(error::ApiError(error::Json{"email или пароль не в UTF-8"}));
+  }
+  auto answer = impl_->http.perform({.method = "POST",
+                                     .url = impl_->base_url + "/api/v1/auth/login",
+                                     .bearer = std::nullopt,
+                                     .json_body = &body,
+                                     .file_part = nullptr});
+  if (!answer) {
+    return std::unexpected(answer.error());
+  }
+  if (answer->status == 403) {
+    return std::unexpected(
+        message("Нет доступа к приложению. Обратитесь к администратору агентства."));
+  }
+  if (answer->status == 401) {
+    return std::unexpected(message("Неверный email или пароль."));
+  }
+  if (!is_success(answer->status)) {
+    return std::unexpected(error::ApiError(
+        error::Network{"сервер ответил статусом " + std::to_string(answer->status)}));
+  }
+  auto tokens = models::parse_token_response(answer->body);
+  if (!tokens) {
+    return std::unexpected(tokens.error());
+  }
+  set_tokens(auth::Tokens{tokens->access_token, tokens->refresh_token});
+  return {};
+}
+
+Result<void> ApiClient::refresh() {
+  return impl_->refresh_flight.run([] { return true; }, [&] { return impl_->refresh_now(); });
+}
+
+void ApiClient::logout() {
+  set_tokens(std::nullopt);
+}
+
+bool ApiClient::is_authenticated() const {
+  return impl_->current_pair().has_value();
+}
+
+void ApiClient::set_tokens(std::optional<auth::Tokens> tokens) {
+  impl_->replace_pair(tokens);
+}
+
+std::optional<std::string> ApiClient::access_token() const {
+  std::lock_guard lock(impl_->pair_mutex);
+  return impl_->pair ? std::optional(impl_->pair->access) : std::nullopt;
+}
+
+std::optional<std::string> ApiClient::refresh_token() const {
+  std::lock_guard lock(impl_->pair_mutex);
+  return impl_->pair ? std::optional(impl_->pair->refresh) : std::nullopt;
+}
+
+}  // namespace velmar_core::api

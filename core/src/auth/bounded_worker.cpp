@@ -1,0 +1,86 @@
+#include "auth/bounded_worker.hpp"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace velmar_core::auth {
+namespace {
+
+struct CancellableUnref {
+  void operator()(GCancellable* c) const { g_object_unref(c); }
+};
+
+struct Job {
+  std::function<void(GCancellable*)> call;
+  std::unique_ptr<GCancellable, CancellableUnref> cancellable{g_cancellable_new()};
+  bool done = false;
+  bool abandoned = false;
+};
+
+}  // namespace
+
+struct BoundedWorker::State {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<std::shared_ptr<Job>> queue;
+  std::shared_ptr<Job> running;
+  bool stopping = false;
+
+  void serve() {
+    std::unique_lock lock(mutex);
+    for (;;) {
+      changed.wait(lock, [&] { return stopping || !queue.empty(); });
+      if (queue.empty()) {
+        return;
+      }
+      running = std::move(queue.front());
+      queue.pop_front();
+      const auto job = running;
+      lock.unlock();
+      job->call(job->cancellable.get());
+      lock.lock();
+      job->done = true;
+      running.reset();
+      changed.notify_all();
+    }
+  }
+};
+
+BoundedWorker::BoundedWorker(std::chrono::milliseconds time_limit)
+    : time_limit_(time_limit), state_(std::make_shared<State>()) {
+  // The thread owns the state too, so it may outlive this object while a
+  // call is stuck; it ends on its own once the queue is empty.
+  std::thread([state = state_] { state->serve(); }).detach();
+}
+
+BoundedWorker::~BoundedWorker() {
+  std::lock_guard lock(state_->mutex);
+  state_->stopping = true;
+  for (const auto& job : state_->queue) {
+    job->abandoned = true;
+  }
+  state_->queue.clear();
+  state_->changed.notify_all();
+}
+
+BoundedWorker::Outcome BoundedWorker::run(std::function<void(GCancellable*)> call) {
+  std::unique_lock lock(state_->mutex);
+  if (state_->running && state_->running->abandoned) {
+    return Outcome::busy;
+  }
+  auto job = std::make_shared<Job>();
+  job->call = std::move(call);
+  state_->queue.push_back(job);
+  state_->changed.notify_all();
+  if (state_->changed.wait_for(lock, time_limit_, [&] { return job->done; })) {
+    return Outcome::done;
+  }
+  job->abandoned = true;
+  std::erase(state_->queue, job);
+  g_cancellable_cancel(job->cancellable.get());
+  return Outcome::timed_out;
+}
+
+}  // namespace velmar_core::auth

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "http/curl_handles.hpp"
+#include "velmar_core/error.hpp"
+
+namespace velmar_core::http {
+
+struct ClientSettings {
+  std::string ca_file;            // empty: the OS trust store
+  bool allow_plain_http = false;  // loopback demo and test servers only
+  std::chrono::seconds connect_timeout{10};
+  std::chrono::seconds stall_timeout{30};  // no bytes moved for this long fails
+};
+
+// One file as the single part of a multipart form.
+struct FilePart {
+  std::string field;
+  std::string file_name;
+  std::string content_type;
+  const std::string* bytes = nullptr;  // borrowed for the transfer
+};
+
+struct Request {
+  std::string method;  // an upper-case method token
+  std::string url;
+  std::optional<std::string> bearer;       // sent as "Authorization: Bearer …"
+  const std::string* json_body = nullptr;  // sent as application/json
+  const FilePart* file_part = nullptr;     // sent as multipart/form-data
+};
+
+struct Response {
+  long status = 0;
+  std::string body;
+};
+
+// HTTP/1.1 over libcurl, safe to use from several threads at once. Failures
+// to connect, send or receive are Network errors; a status is never an error.
+class Client {
+ public:
+  explicit Client(ClientSettings settings);
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+
+  error::Result<Response> perform(const Request& request);
+
+ private:
+  ClientSettings settings_;
+  SharedCaches caches_;  // outlives every pooled handle (declared first)
+  HandlePool pool_;
+};
+
+}  // namespace velmar_core::http
