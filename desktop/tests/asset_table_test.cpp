@@ -1,11 +1,11 @@
+#include "assets/asset_table.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
-
-#include "assets/asset_table.hpp"
 
 namespace velmar_desktop_lib::assets {
 namespace {
@@ -19,8 +19,8 @@ TEST(AssetLookup, FollowsTheFallbackOrder) {
       {"", "/index.html"},
       {"/", "/index.html"},
       {"/index.html", "/index.html"},
-      {"/about", "/about.html"},       // path + ".html"
-      {"/docs", "/docs/index.html"},   // path + "/index.html"
+      {"/about", "/about.html"},      // path + ".html"
+      {"/docs", "/docs/index.html"},  // path + "/index.html"
       {"/logo.svg", "/logo.svg"},
       {"/logo", "/index.html"},  // no extension other than ".html" is tried
       {"/assets/app-1a2b3c.js", "/assets/app-1a2b3c.js"},

@@ -97,8 +97,8 @@ class DispatcherTest : public ::testing::Test {
     client_ = std::make_unique<velmar_core::api::ApiClient>(
         "http://127.0.0.1:" + std::to_string(port_),
         velmar_core::auth::TokenStore("velmar-desktop-test", velmar_core::auth::memory_store()));
-    dispatcher_ = std::make_unique<Dispatcher>(
-        "main", Services{*client_, dialogs_, opener_, pool_, grants_});
+    dispatcher_ =
+        std::make_unique<Dispatcher>("main", Services{*client_, dialogs_, opener_, pool_, grants_});
     folder_ = fs::temp_directory_path() / ("velmar-dispatch-" + std::to_string(::getpid()));
     fs::create_directories(folder_);
   }
@@ -116,7 +116,8 @@ class DispatcherTest : public ::testing::Test {
   Outcome call_text(const std::string& text) {
     auto answer = std::make_shared<std::promise<Outcome>>();
     auto future = answer->get_future();
-    dispatcher_->dispatch(text, [answer](Outcome outcome) { answer->set_value(std::move(outcome)); });
+    dispatcher_->dispatch(text,
+                          [answer](Outcome outcome) { answer->set_value(std::move(outcome)); });
     if (future.wait_for(10s) != std::future_status::ready) {
       ADD_FAILURE() << "no answer to " << text;
       return std::unexpected("timeout");
@@ -226,20 +227,20 @@ TEST_F(DispatcherTest, RequestKeepsBodyOrderAndSendsNoBodyForNull) {
   EXPECT_EQ(call(Json{{"cmd", "api_request"},
                       {"args", {{"method", "POST"}, {"path", "/api/v1/echo"}, {"body", nullptr}}}}),
             Json::parse(R"({"ok":true})"));
-  EXPECT_TRUE(call(Json{{"cmd", "api_request"},
-                        {"args", {{"method", "POST"}, {"path", "/api/v1/echo"}}}}));
-  EXPECT_TRUE(call(Json{{"cmd", "api_request"},
-                        {"args",
-                         {{"method", "POST"}, {"path", "/api/v1/echo"}, {"body", Json::object()}}}}));
+  EXPECT_TRUE(
+      call(Json{{"cmd", "api_request"}, {"args", {{"method", "POST"}, {"path", "/api/v1/echo"}}}}));
+  EXPECT_TRUE(call(
+      Json{{"cmd", "api_request"},
+           {"args", {{"method", "POST"}, {"path", "/api/v1/echo"}, {"body", Json::object()}}}}));
   std::lock_guard lock(mutex_);
-  EXPECT_EQ(received_bodies_,
-            (std::vector<std::string>{R"({"zeta":1,"alpha":[true,null],"mid":"й"})", "", "", "{}"}));
+  EXPECT_EQ(received_bodies_, (std::vector<std::string>{
+                                  R"({"zeta":1,"alpha":[true,null],"mid":"й"})", "", "", "{}"}));
 }
 
 TEST_F(DispatcherTest, RequestErrorIsTheServersSentence) {
   sign_in();
-  const Outcome outcome =
-      call(Json{{"cmd", "api_request"}, {"args", {{"method", "GET"}, {"path", "/api/v1/refused"}}}});
+  const Outcome outcome = call(
+      Json{{"cmd", "api_request"}, {"args", {{"method", "GET"}, {"path", "/api/v1/refused"}}}});
   ASSERT_FALSE(outcome);
   EXPECT_EQ(outcome.error(), "Объект уже опубликован");
 }
@@ -266,9 +267,9 @@ TEST_F(DispatcherTest, NetworkCommandsAnswerInTheOrderTheyFinish) {
 }
 
 TEST_F(DispatcherTest, DialogAnswers) {
-  const Json open_one = Json::parse(
-      R"({"cmd":"plugin:dialog|open","args":{"options":{"multiple":false,)"
-      R"("filters":[{"name":"Изображения","extensions":["jpg","png"]}]}}})");
+  const Json open_one =
+      Json::parse(R"({"cmd":"plugin:dialog|open","args":{"options":{"multiple":false,)"
+                  R"("filters":[{"name":"Изображения","extensions":["jpg","png"]}]}}})");
   const Json open_many = Json::parse(
       R"({"cmd":"plugin:dialog|open","args":{"options":{"multiple":true,"filters":[]}}})");
   const Json save = Json::parse(
@@ -296,8 +297,9 @@ TEST_F(DispatcherTest, DialogAnswers) {
 TEST_F(DispatcherTest, UploadOnlyFilesChosenInTheOpenDialog) {
   sign_in();
   const std::string photo = make_file("фото.JPG", "jpeg-bytes");
-  const Json upload = {{"cmd", "api_upload"},
-                       {"args", {{"path", "/api/v1/upload"}, {"filePath", photo}, {"field", "file"}}}};
+  const Json upload = {
+      {"cmd", "api_upload"},
+      {"args", {{"path", "/api/v1/upload"}, {"filePath", photo}, {"field", "file"}}}};
   const Outcome before = call(upload);
   ASSERT_FALSE(before);
   EXPECT_EQ(before.error(), "api_upload: файл «" + photo + "» не был выбран в окне открытия файла");
@@ -347,8 +349,7 @@ TEST_F(DispatcherTest, OpenOnlyFilesThisRunDownloaded) {
 
 TEST_F(DispatcherTest, OpenUrlOnlyForAllowedSchemes) {
   for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "smb://host/share"}) {
-    const Outcome outcome =
-        call(Json{{"cmd", "plugin:opener|open_url"}, {"args", {{"url", url}}}});
+    const Outcome outcome = call(Json{{"cmd", "plugin:opener|open_url"}, {"args", {{"url", url}}}});
     ASSERT_FALSE(outcome) << url;
     EXPECT_EQ(outcome.error(), "plugin:opener|open_url: адрес «" + std::string(url) +
                                    "» не разрешён: открываются только mailto:, tel:, http: и "

@@ -17,8 +17,7 @@ TEST(Permissions, MainWindowMayCallExactlyItsCommands) {
         "plugin:shell|execute", "plugin:fs|read_file", "plugin:opener|", "set_tokens"}) {
     const auto result = check_permission("main", refused);
     ASSERT_FALSE(result) << refused;
-    EXPECT_EQ(result.error(),
-              "команда «" + std::string(refused) + "» не разрешена окну «main»");
+    EXPECT_EQ(result.error(), "команда «" + std::string(refused) + "» не разрешена окну «main»");
   }
 }
 
@@ -32,20 +31,13 @@ TEST(Permissions, ExternalUrlScopes) {
     const char* url;
     bool allowed;
   } cases[] = {
-      {"https://velmar.ru/help", true},
-      {"http://example.com", true},
-      {"HTTPS://EXAMPLE.COM", true},
-      {"mailto:agent@example.com", true},
-      {"tel:+79990001122", true},
-      {"file:///etc/passwd", false},
-      {"javascript:alert(1)", false},
-      {"data:text/html,<b>x</b>", false},
-      {"velmar://app/", false},
-      {"ftp://example.com", false},
-      {"smb://share/x", false},
-      {"http:/example.com", false},
-      {" https://example.com", false},
-      {"", false},
+      {"https://velmar.ru/help", true}, {"http://example.com", true},
+      {"HTTPS://EXAMPLE.COM", true},    {"mailto:agent@example.com", true},
+      {"tel:+79990001122", true},       {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},   {"data:text/html,<b>x</b>", false},
+      {"velmar://app/", false},         {"ftp://example.com", false},
+      {"smb://share/x", false},         {"http:/example.com", false},
+      {" https://example.com", false},  {"", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(is_allowed_external_url(c.url), c.allowed) << c.url;

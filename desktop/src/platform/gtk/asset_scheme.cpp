@@ -38,6 +38,10 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
   const std::string type(assets::content_type_for(asset->path));
   webkit_uri_scheme_response_set_content_type(response.get(), type.c_str());
   webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
+  // Also as a header, so that scripts reading the response (fetch) see it.
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", type.c_str());
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 

@@ -83,6 +83,8 @@ std::expected<std::unique_ptr<MainWindow>, std::string> MainWindow::create(
   bridge.set_view(self->view_);
   g_signal_connect(self->view_, "decide-policy", G_CALLBACK(on_decide_policy), self.get());
   g_signal_connect(self->view_, "script-dialog", G_CALLBACK(on_script_dialog), self.get());
+  // window.close() and automation clients closing the session.
+  g_signal_connect(self->view_, "close", G_CALLBACK(on_view_close), self.get());
 
   self->window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(self->window_, config.title.c_str());
@@ -109,6 +111,13 @@ void MainWindow::show() {
   gtk_widget_show_all(GTK_WIDGET(window_));
   gtk_window_present(window_);
   gtk_widget_grab_focus(GTK_WIDGET(view_));
+}
+
+void MainWindow::on_view_close(WebKitWebView*, gpointer data) {
+  auto& self = *static_cast<MainWindow*>(data);
+  if (self.window_ != nullptr) {
+    gtk_widget_destroy(GTK_WIDGET(self.window_));
+  }
 }
 
 void MainWindow::on_destroyed(GtkWidget*, gpointer data) {

@@ -45,6 +45,7 @@ class MainWindow {
   void show();
 
  private:
+  static void on_view_close(WebKitWebView* view, gpointer self);
   static void on_destroyed(GtkWidget* window, gpointer self);
   static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
