@@ -1,5 +1,6 @@
 // A scripted stand-in for the CRM server: sign-in, refresh, a profile, an
-// echo of the request body, and an endpoint that always refuses.
+// echo of the request body, and a record that does not exist (answered as the
+// demo server answers it).
 import { createServer, type IncomingMessage, type ServerResponse } from 'node:http';
 import { randomBytes } from 'node:crypto';
 import type { RunningServer } from './server.ts';
@@ -66,7 +67,7 @@ export async function startCrmStub(host: string, port: number): Promise<RunningS
     const bearer = (req.headers.authorization ?? '').replace(/^Bearer /, '');
     if (!access.has(bearer)) return answer(res, 401, { detail: 'not signed in' });
 
-    if (req.method === 'GET' && path === '/api/v1/me') {
+    if (req.method === 'GET' && path === '/api/v1/profile') {
       return answer(res, 200, { id: 1, name: 'Анна Агентова', email: STUB_ACCOUNT.email });
     }
     if (path === '/api/v1/echo') {
@@ -83,6 +84,8 @@ export async function startCrmStub(host: string, port: number): Promise<RunningS
     server.listen(port, host, resolve);
   });
   return {
+    account: STUB_ACCOUNT,
+    echoPath: '/api/v1/echo',
     stop: () => new Promise<void>((resolve) => server.close(() => resolve())),
   };
 }

@@ -1,12 +1,16 @@
 // The CRM server the app under test talks to, on the loopback address the
 // build's base URL names. By default the scripted stand-in of this folder;
 // set VELMAR_E2E_SERVER_CMD to a shell command to run another server instead
-// (it gets HOST and PORT in its environment and must listen there).
+// (it gets HOST and PORT in its environment and must listen there), with
+// VELMAR_E2E_EMAIL and VELMAR_E2E_PASSWORD naming an account of its own.
 import { spawn } from 'node:child_process';
 import { connect } from 'node:net';
 import { startCrmStub } from './crm-stub.ts';
 
 export interface RunningServer {
+  account: { email: string; password: string };
+  /** A path answering {method, raw} with the request body as received, if the server has one. */
+  echoPath?: string;
   stop(): Promise<void>;
 }
 
@@ -30,6 +34,10 @@ async function startCommand(command: string, host: string, port: number): Promis
   for (let attempt = 0; attempt < 300 && child.exitCode === null; attempt++) {
     if (await portAnswers(host, port)) {
       return {
+        account: {
+          email: process.env.VELMAR_E2E_EMAIL ?? '',
+          password: process.env.VELMAR_E2E_PASSWORD ?? '',
+        },
         stop: async () => {
           if (child.exitCode !== null || child.pid === undefined) return;
           const exited = new Promise((resolve) => child.once('exit', resolve));

@@ -82,6 +82,13 @@ export class Driver {
   }
 }
 
+export interface WindowRect {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
+
 /** One WebDriver session: WebKitWebDriver starts the browser binary for it. */
 export class Session {
   private constructor(
@@ -107,6 +114,14 @@ export class Session {
   /** The script's last argument is the callback that finishes it. */
   async executeAsync<T>(script: string, args: unknown[] = []): Promise<T> {
     return (await send(`${this.base}/execute/async`, 'POST', { script, args })) as T;
+  }
+
+  async windowRect(): Promise<WindowRect> {
+    return (await send(`${this.base}/window/rect`, 'GET')) as WindowRect;
+  }
+
+  async setWindowRect(rect: Partial<WindowRect>): Promise<WindowRect> {
+    return (await send(`${this.base}/window/rect`, 'POST', rect)) as WindowRect;
   }
 
   async screenshot(): Promise<Buffer> {

@@ -5,18 +5,14 @@ import { execFile } from 'node:child_process';
 import { after, before, describe, test } from 'node:test';
 import { promisify } from 'node:util';
 import { App, PAGE_ORIGIN, testEnvironment } from '../src/app.ts';
-import { STUB_ACCOUNT } from '../src/crm-stub.ts';
 import { startCrmServer, type RunningServer } from '../src/server.ts';
 import { Driver } from '../src/webdriver.ts';
 
 const env = testEnvironment();
-const account = {
-  email: process.env.VELMAR_E2E_EMAIL ?? STUB_ACCOUNT.email,
-  password: process.env.VELMAR_E2E_PASSWORD ?? STUB_ACCOUNT.password,
-};
 const appId = process.env.VELMAR_APP_ID ?? 'ru.velmar.desktop';
 
 let server: RunningServer;
+const account = () => server.account;
 let driver: Driver;
 let app: App | undefined;
 
@@ -93,15 +89,25 @@ describe('velmar_desktop in its window', { concurrency: false }, () => {
       assert.match(page.scriptType ?? '', /^text\/javascript/);
     }));
 
+  test('the window opens at 1200×800 and never gets smaller than 900×600', () =>
+    step('window-size', async (app) => {
+      const start = await app.session.windowRect();
+      assert.deepEqual([start.width, start.height], [1200, 800]);
+      const shrunk = await app.session.setWindowRect({ width: 500, height: 400 });
+      assert.deepEqual([shrunk.width, shrunk.height], [900, 600]);
+      const grown = await app.session.setWindowRect({ width: 1300, height: 900 });
+      assert.deepEqual([grown.width, grown.height], [1300, 900]);
+    }));
+
   test('sign-in: a wrong password is refused, the right one signs in', () =>
     step('sign-in', async (app) => {
       assert.equal(await app.value('auth_status'), false);
-      assert.deepEqual(await app.invoke('login', { email: account.email, password: 'wrong' }), {
+      assert.deepEqual(await app.invoke('login', { email: account().email, password: 'wrong' }), {
         ok: false,
         error: 'Неверный email или пароль.',
       });
       assert.equal(await app.value('auth_status'), false);
-      assert.equal(await app.value('login', account), null);
+      assert.equal(await app.value('login', account()), null);
       assert.equal(await app.value('auth_status'), true);
     }));
 
@@ -109,18 +115,20 @@ describe('velmar_desktop in its window', { concurrency: false }, () => {
     step('api-request', async (app) => {
       const me = (await app.value('api_request', {
         method: 'GET',
-        path: '/api/v1/me',
+        path: '/api/v1/profile',
         body: null,
       })) as { email: string };
-      assert.equal(me.email, account.email);
-      assert.deepEqual(
-        await app.value('api_request', {
-          method: 'POST',
-          path: '/api/v1/echo',
-          body: { zeta: 1, alpha: 'Б', mid: [true, null] },
-        }),
-        { method: 'POST', raw: '{"zeta":1,"alpha":"Б","mid":[true,null]}' },
-      );
+      assert.equal(me.email, account().email);
+      if (server.echoPath) {
+        assert.deepEqual(
+          await app.value('api_request', {
+            method: 'POST',
+            path: server.echoPath,
+            body: { zeta: 1, alpha: 'Б', mid: [true, null] },
+          }),
+          { method: 'POST', raw: '{"zeta":1,"alpha":"Б","mid":[true,null]}' },
+        );
+      }
       assert.deepEqual(
         await app.invoke('api_request', { method: 'GET', path: '/api/v1/objects/999' }),
         { ok: false, error: 'Объект не найден' },
@@ -151,10 +159,10 @@ describe('velmar_desktop in its window', { concurrency: false }, () => {
         await next.session.execute(`return localStorage.getItem('velmar_clientview');`),
         '1',
       );
-      const me = (await next.value('api_request', { method: 'GET', path: '/api/v1/me' })) as {
+      const me = (await next.value('api_request', { method: 'GET', path: '/api/v1/profile' })) as {
         email: string;
       };
-      assert.equal(me.email, account.email);
+      assert.equal(me.email, account().email);
     }));
 
   test('logout ends the session for this run and the next', () =>
