@@ -75,6 +75,7 @@ int run(int argc, char** argv) {
   if (!gtk_init_check(nullptr, nullptr)) {
     return fail_start("не удалось подключиться к графическому дисплею");
   }
+  gtk_window_set_default_icon_name(app_id.c_str());  // installed under this name
   if (!config::kDevServer &&
       assets::find_asset(assets::embedded_assets(), "/index.html") == nullptr) {
     return fail_start("в программе нет страницы index.html");
