@@ -1,0 +1,291 @@
+#include "bridge/dispatcher.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "bridge/arguments.hpp"
+#include "bridge/permissions.hpp"
+
+namespace velmar_desktop_lib::bridge {
+namespace {
+
+using Handler = void (*)(Services&, const Arguments&, Reply);
+
+struct Command {
+  std::string_view name;
+  Handler handler;
+};
+
+Outcome refused(std::string text) {
+  return std::unexpected(std::move(text));
+}
+
+// Decoding helpers: each returns the refusal text when an argument is wrong.
+template <class... Values>
+std::string first_error(const std::expected<Values, std::string>&... values) {
+  std::string error;
+  ((error.empty() && !values ? void(error = values.error()) : void()), ...);
+  return error;
+}
+
+std::expected<std::vector<platform::FileFilter>, std::string> decode_filters(
+    const Arguments& options) {
+  auto list = options.list("filters");
+  if (!list) {
+    return std::unexpected(list.error());
+  }
+  const std::string wrong =
+      options.wrong_type("filters", "списком объектов с полями name и extensions");
+  std::vector<platform::FileFilter> filters;
+  for (const Json& item : *list) {
+    if (!item.is_object() || !item.contains("name") || !item["name"].is_string() ||
+        !item.contains("extensions") || !item["extensions"].is_array()) {
+      return std::unexpected(wrong);
+    }
+    platform::FileFilter filter{item["name"].get<std::string>(), {}};
+    for (const Json& extension : item["extensions"]) {
+      if (!extension.is_string()) {
+        return std::unexpected(wrong);
+      }
+      filter.extensions.push_back(extension.get<std::string>());
+    }
+    filters.push_back(std::move(filter));
+  }
+  return filters;
+}
+
+void login(Services& s, const Arguments& args, Reply reply) {
+  auto email = args.text("email");
+  auto password = args.text("password");
+  if (auto error = first_error(email, password); !error.empty()) {
+    return reply(refused(error));
+  }
+  s.pool.post(
+      [&client = s.client, email = std::move(*email), password = std::move(*password),
+       reply = std::move(reply)]() mutable { reply(commands::login(client, email, password)); });
+}
+
+void logout(Services& s, const Arguments&, Reply reply) {
+  reply(commands::logout(s.client));
+}
+
+void auth_status(Services& s, const Arguments&, Reply reply) {
+  reply(commands::auth_status(s.client));
+}
+
+void api_request(Services& s, const Arguments& args, Reply reply) {
+  auto method = args.text("method");
+  auto path = args.text("path");
+  if (auto error = first_error(method, path); !error.empty()) {
+    return reply(refused(error));
+  }
+  s.pool.post([&client = s.client, method = std::move(*method), path = std::move(*path),
+               body = args.any("body"), reply = std::move(reply)]() mutable {
+    reply(commands::api_request(client, method, path, body));
+  });
+}
+
+void api_upload(Services& s, const Arguments& args, Reply reply) {
+  auto path = args.text("path");
+  auto file_path = args.text("filePath");
+  auto field = args.text("field");
+  if (auto error = first_error(path, file_path, field); !error.empty()) {
+    return reply(refused(error));
+  }
+  if (!s.grants.may_upload(*file_path)) {
+    return reply(
+        refused("api_upload: файл «" + *file_path + "» не был выбран в окне открытия файла"));
+  }
+  s.pool.post([&client = s.client, path = std::move(*path), file_path = std::move(*file_path),
+               field = std::move(*field), reply = std::move(reply)]() mutable {
+    reply(commands::api_upload(client, path, file_path, field));
+  });
+}
+
+void api_download(Services& s, const Arguments& args, Reply reply) {
+  auto path = args.text("path");
+  auto save_path = args.text("savePath");
+  if (auto error = first_error(path, save_path); !error.empty()) {
+    return reply(refused(error));
+  }
+  if (!s.grants.may_save(*save_path)) {
+    return reply(
+        refused("api_download: путь «" + *save_path + "» не был выбран в окне сохранения файла"));
+  }
+  s.pool.post([&client = s.client, &grants = s.grants, path = std::move(*path),
+               save_path = std::move(*save_path), reply = std::move(reply)]() mutable {
+    Outcome outcome = commands::api_download(client, path, save_path);
+    if (outcome) {
+      grants.allow_open(save_path);
+    }
+    reply(std::move(outcome));
+  });
+}
+
+void dialog_open(Services& s, const Arguments& args, Reply reply) {
+  auto options = args.object("options");
+  if (!options) {
+    return reply(refused(options.error()));
+  }
+  auto multiple = options->flag("multiple", false);
+  auto filters = decode_filters(*options);
+  if (auto error = first_error(multiple, filters); !error.empty()) {
+    return reply(refused(error));
+  }
+  const bool several = *multiple;
+  s.dialogs.open({several, std::move(*filters)},
+                 [&grants = s.grants, several,
+                  reply = std::move(reply)](std::vector<std::string> paths) mutable {
+                   for (const std::string& path : paths) {
+                     grants.allow_upload(path);
+                   }
+                   if (paths.empty()) {
+                     return reply(Json(nullptr));
+                   }
+                   reply(several ? Json(paths) : Json(paths.front()));
+                 });
+}
+
+void dialog_save(Services& s, const Arguments& args, Reply reply) {
+  auto options = args.object("options");
+  if (!options) {
+    return reply(refused(options.error()));
+  }
+  auto default_path = options->optional_text("defaultPath");
+  auto filters = decode_filters(*options);
+  if (auto error = first_error(default_path, filters); !error.empty()) {
+    return reply(refused(error));
+  }
+  s.dialogs.save(
+      {default_path->value_or(""), std::move(*filters)},
+      [&grants = s.grants, reply = std::move(reply)](std::optional<std::string> path) mutable {
+        if (!path) {
+          return reply(Json(nullptr));
+        }
+        grants.allow_save(*path);
+        reply(Json(*path));
+      });
+}
+
+void dialog_message(Services& s, const Arguments& args, Reply reply) {
+  auto text = args.text("message");
+  auto title = args.optional_text("title");
+  auto kind = args.optional_text("kind");
+  if (auto error = first_error(text, title, kind); !error.empty()) {
+    return reply(refused(error));
+  }
+  platform::MessageKind message_kind = platform::MessageKind::info;
+  const std::string kind_name = kind->value_or("info");
+  if (kind_name == "warning") {
+    message_kind = platform::MessageKind::warning;
+  } else if (kind_name == "error") {
+    message_kind = platform::MessageKind::error;
+  } else if (kind_name != "info") {
+    return reply(refused(args.wrong_type("kind", "одним из info, warning, error")));
+  }
+  s.dialogs.message(*text, title->value_or("Velmar"), message_kind,
+                    [reply = std::move(reply)]() mutable { reply(Json(nullptr)); });
+}
+
+// The page never picks the application; refusing it keeps the page from
+// choosing a program to run.
+std::string refuse_with(const Arguments& args) {
+  if (args.any("with")) {
+    return args.wrong_type("with", "пустым: выбор программы не поддерживается");
+  }
+  return {};
+}
+
+Outcome from_platform(const std::expected<void, std::string>& result) {
+  if (!result) {
+    return refused(result.error());
+  }
+  return Json(nullptr);
+}
+
+void open_url(Services& s, const Arguments& args, Reply reply) {
+  auto url = args.text("url");
+  if (!url) {
+    return reply(refused(url.error()));
+  }
+  if (auto error = refuse_with(args); !error.empty()) {
+    return reply(refused(error));
+  }
+  if (!is_allowed_external_url(*url)) {
+    return reply(refused("plugin:opener|open_url: адрес «" + *url +
+                         "» не разрешён: открываются только mailto:, tel:, http: и https:"));
+  }
+  reply(from_platform(s.opener.open_url(*url)));
+}
+
+void open_path(Services& s, const Arguments& args, Reply reply) {
+  auto path = args.text("path");
+  if (!path) {
+    return reply(refused(path.error()));
+  }
+  if (auto error = refuse_with(args); !error.empty()) {
+    return reply(refused(error));
+  }
+  if (!s.grants.may_open(*path)) {
+    return reply(
+        refused("plugin:opener|open_path: открыть можно только файл, "
+                "сохранённый программой в этом сеансе"));
+  }
+  reply(from_platform(s.opener.open_path(*path)));
+}
+
+void reveal_item_in_dir(Services& s, const Arguments& args, Reply reply) {
+  auto path = args.text("path");
+  if (!path) {
+    return reply(refused(path.error()));
+  }
+  if (path->empty() || path->front() != '/') {
+    return reply(refused(args.wrong_type("path", "абсолютным путём")));
+  }
+  reply(from_platform(s.opener.reveal_item_in_dir(*path)));
+}
+
+constexpr std::array<Command, 12> kCommands{{
+    {"login", login},
+    {"logout", logout},
+    {"auth_status", auth_status},
+    {"api_request", api_request},
+    {"api_upload", api_upload},
+    {"api_download", api_download},
+    {"plugin:dialog|open", dialog_open},
+    {"plugin:dialog|save", dialog_save},
+    {"plugin:dialog|message", dialog_message},
+    {"plugin:opener|open_url", open_url},
+    {"plugin:opener|open_path", open_path},
+    {"plugin:opener|reveal_item_in_dir", reveal_item_in_dir},
+}};
+
+}  // namespace
+
+void Dispatcher::dispatch(std::string_view message, Reply reply) {
+  const Json call = Json::parse(message, nullptr, false);
+  if (call.is_discarded() || !call.is_object()) {
+    return reply(refused("неверный вызов: ожидается JSON-объект {cmd, args}"));
+  }
+  const auto cmd = call.find("cmd");
+  if (cmd == call.end() || !cmd->is_string()) {
+    return reply(refused("неверный вызов: нет имени команды «cmd»"));
+  }
+  const std::string name = cmd->get<std::string>();
+  if (auto allowed = check_permission(window_label_, name); !allowed) {
+    return reply(refused(allowed.error()));
+  }
+  const auto command = std::ranges::find(kCommands, name, &Command::name);
+  if (command == kCommands.end()) {
+    return reply(refused("неизвестная команда «" + name + "»"));
+  }
+  static const Json kNoArguments = Json::object();
+  const auto args = call.find("args");
+  const Json& arguments = args == call.end() || args->is_null() ? kNoArguments : *args;
+  if (!arguments.is_object()) {
+    return reply(refused(name + ": аргументы должны быть объектом"));
+  }
+  command->handler(services_, Arguments(name, arguments), std::move(reply));
+}
+
+}  // namespace velmar_desktop_lib::bridge

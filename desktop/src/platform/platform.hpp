@@ -1,0 +1,53 @@
+#pragma once
+
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Narrow interfaces to the desktop's native facilities. The GTK versions live
+// in platform/gtk/; a macOS port supplies its own. All calls and callbacks run
+// on the main thread.
+namespace velmar_desktop_lib::platform {
+
+struct FileFilter {
+  std::string name;
+  std::vector<std::string> extensions;  // without the dot
+};
+
+struct OpenOptions {
+  bool multiple = false;
+  std::vector<FileFilter> filters;
+};
+
+struct SaveOptions {
+  std::string default_path;  // a suggested name, or a full path
+  std::vector<FileFilter> filters;
+};
+
+enum class MessageKind { info, warning, error };
+
+class Dialogs {
+ public:
+  virtual ~Dialogs() = default;
+  // Empty list when cancelled.
+  virtual void open(const OpenOptions& options,
+                    std::move_only_function<void(std::vector<std::string>)> done) = 0;
+  // nullopt when cancelled.
+  virtual void save(const SaveOptions& options,
+                    std::move_only_function<void(std::optional<std::string>)> done) = 0;
+  virtual void message(const std::string& text, const std::string& title, MessageKind kind,
+                       std::move_only_function<void()> done) = 0;
+};
+
+// The desktop's default applications.
+class Opener {
+ public:
+  virtual ~Opener() = default;
+  virtual std::expected<void, std::string> open_url(const std::string& url) = 0;
+  virtual std::expected<void, std::string> open_path(const std::string& path) = 0;
+  virtual std::expected<void, std::string> reveal_item_in_dir(const std::string& path) = 0;
+};
+
+}  // namespace velmar_desktop_lib::platform

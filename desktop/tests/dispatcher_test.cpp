@@ -1,0 +1,368 @@
+#include "bridge/dispatcher.hpp"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include "velmar_core/auth.hpp"
+
+namespace velmar_desktop_lib::bridge {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+// The user's choices in the native dialogs, scripted by each test.
+class ScriptedDialogs final : public platform::Dialogs {
+ public:
+  std::vector<std::string> open_answer;  // empty: cancelled
+  std::optional<std::string> save_answer;
+  int shown = 0;
+  platform::OpenOptions last_open;
+
+  void open(const platform::OpenOptions& options,
+            std::move_only_function<void(std::vector<std::string>)> done) override {
+    ++shown;
+    last_open = options;
+    done(open_answer);
+  }
+  void save(const platform::SaveOptions&,
+            std::move_only_function<void(std::optional<std::string>)> done) override {
+    ++shown;
+    done(save_answer);
+  }
+  void message(const std::string&, const std::string&, platform::MessageKind,
+               std::move_only_function<void()> done) override {
+    ++shown;
+    done();
+  }
+};
+
+class RecordingOpener final : public platform::Opener {
+ public:
+  std::vector<std::string> opened;
+  std::expected<void, std::string> open_url(const std::string& url) override {
+    opened.push_back(url);
+    return {};
+  }
+  std::expected<void, std::string> open_path(const std::string& path) override {
+    opened.push_back(path);
+    return {};
+  }
+  std::expected<void, std::string> reveal_item_in_dir(const std::string& path) override {
+    opened.push_back(path);
+    return {};
+  }
+};
+
+// A CRM stand-in on loopback and a dispatcher wired to a real ApiClient.
+class DispatcherTest : public ::testing::Test {
+ protected:
+  DispatcherTest() {
+    server_.Get("/api/v1/fast", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(R"({"which":"fast"})", "application/json");
+    });
+    server_.Get("/api/v1/slow", [](const httplib::Request&, httplib::Response& res) {
+      std::this_thread::sleep_for(400ms);
+      res.set_content(R"({"which":"slow"})", "application/json");
+    });
+    server_.Post("/api/v1/echo", [this](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard lock(mutex_);
+      received_bodies_.push_back(req.body);
+      res.set_content(R"({"ok":true})", "application/json");
+    });
+    server_.Post("/api/v1/upload", [](const httplib::Request& req, httplib::Response& res) {
+      const auto file = req.get_file_value("file");
+      res.set_content(Json{{"name", file.filename}, {"size", file.content.size()}}.dump(),
+                      "application/json");
+    });
+    server_.Get("/api/v1/file.pdf", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("%PDF-fixture", "application/pdf");
+    });
+    server_.Get("/api/v1/refused", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 422;
+      res.set_content(R"({"detail":"Объект уже опубликован"})", "application/json");
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::jthread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) {
+      std::this_thread::sleep_for(5ms);
+    }
+    client_ = std::make_unique<velmar_core::api::ApiClient>(
+        "http://127.0.0.1:" + std::to_string(port_),
+        velmar_core::auth::TokenStore("velmar-desktop-test", velmar_core::auth::memory_store()));
+    dispatcher_ =
+        std::make_unique<Dispatcher>("main", Services{*client_, dialogs_, opener_, pool_, grants_});
+    folder_ = fs::temp_directory_path() / ("velmar-dispatch-" + std::to_string(::getpid()));
+    fs::create_directories(folder_);
+  }
+
+  ~DispatcherTest() override {
+    dispatcher_.reset();
+    server_.stop();
+    fs::remove_all(folder_);
+  }
+
+  void sign_in() { client_->set_tokens(velmar_core::auth::Tokens{"access", "refresh"}); }
+
+  // Sends one call and waits for its answer.
+  Outcome call(const Json& message) { return call_text(message.dump()); }
+  Outcome call_text(const std::string& text) {
+    auto answer = std::make_shared<std::promise<Outcome>>();
+    auto future = answer->get_future();
+    dispatcher_->dispatch(text,
+                          [answer](Outcome outcome) { answer->set_value(std::move(outcome)); });
+    if (future.wait_for(10s) != std::future_status::ready) {
+      ADD_FAILURE() << "no answer to " << text;
+      return std::unexpected("timeout");
+    }
+    return future.get();
+  }
+
+  // Sends one call that must be answered before dispatch returns.
+  Outcome call_now(const std::string& text) {
+    std::optional<Outcome> answer;
+    dispatcher_->dispatch(text, [&answer](Outcome outcome) { answer = std::move(outcome); });
+    if (!answer) {
+      ADD_FAILURE() << "not answered at once: " << text;
+      return std::unexpected("not answered at once");
+    }
+    return *answer;
+  }
+
+  std::string make_file(const std::string& name, const std::string& content) {
+    const fs::path path = folder_ / name;
+    std::ofstream(path, std::ios::binary) << content;
+    return path.string();
+  }
+
+  httplib::Server server_;
+  int port_ = 0;
+  std::jthread thread_;
+  std::mutex mutex_;
+  std::vector<std::string> received_bodies_;
+  std::unique_ptr<velmar_core::api::ApiClient> client_;
+  ScriptedDialogs dialogs_;
+  RecordingOpener opener_;
+  FileGrants grants_;
+  TaskPool pool_{4};
+  std::unique_ptr<Dispatcher> dispatcher_;
+  fs::path folder_;
+};
+
+TEST_F(DispatcherTest, RefusesBadCallsAtOnceNamingCommandAndArgument) {
+  const struct {
+    const char* message;
+    const char* error;
+  } cases[] = {
+      {"not json", "неверный вызов: ожидается JSON-объект {cmd, args}"},
+      {R"(["login"])", "неверный вызов: ожидается JSON-объект {cmd, args}"},
+      {R"({"args":{}})", "неверный вызов: нет имени команды «cmd»"},
+      {R"({"cmd":7})", "неверный вызов: нет имени команды «cmd»"},
+      {R"({"cmd":"delete_everything"})", "команда «delete_everything» не разрешена окну «main»"},
+      {R"({"cmd":"plugin:shell|execute","args":{"program":"sh"}})",
+       "команда «plugin:shell|execute» не разрешена окну «main»"},
+      {R"({"cmd":"api_request","args":[1,2]})", "api_request: аргументы должны быть объектом"},
+      {R"({"cmd":"api_request","args":{"path":"/api/v1/fast"}})",
+       "api_request: нет аргумента «method»"},
+      {R"({"cmd":"api_request","args":{"method":"GET","path":5}})",
+       "api_request: аргумент «path» должен быть строкой"},
+      {R"({"cmd":"login","args":{"email":"a@b.ru"}})", "login: нет аргумента «password»"},
+      {R"({"cmd":"login","args":{"email":null,"password":"x"}})",
+       "login: аргумент «email» должен быть строкой"},
+      {R"({"cmd":"api_upload","args":{"path":"/api/v1/upload","filePath":"/tmp/x"}})",
+       "api_upload: нет аргумента «field»"},
+      {R"({"cmd":"api_download","args":{"path":"/api/v1/file.pdf"}})",
+       "api_download: нет аргумента «savePath»"},
+      {R"({"cmd":"plugin:dialog|open","args":{}})", "plugin:dialog|open: нет аргумента «options»"},
+      {R"({"cmd":"plugin:dialog|open","args":{"options":{"multiple":"yes"}}})",
+       "plugin:dialog|open: аргумент «options.multiple» должен быть true или false"},
+      {R"({"cmd":"plugin:dialog|open","args":{"options":{"filters":[{"name":"PDF"}]}}})",
+       "plugin:dialog|open: аргумент «options.filters» должен быть списком объектов с полями "
+       "name и extensions"},
+      {R"({"cmd":"plugin:dialog|save","args":{"options":{"defaultPath":1}}})",
+       "plugin:dialog|save: аргумент «options.defaultPath» должен быть строкой"},
+      {R"({"cmd":"plugin:dialog|message","args":{"message":"x","kind":"loud"}})",
+       "plugin:dialog|message: аргумент «kind» должен быть одним из info, warning, error"},
+      {R"({"cmd":"plugin:opener|open_url","args":{}})",
+       "plugin:opener|open_url: нет аргумента «url»"},
+      {R"({"cmd":"plugin:opener|open_url","args":{"url":"https://a.ru","with":"sh"}})",
+       "plugin:opener|open_url: аргумент «with» должен быть пустым: выбор программы не "
+       "поддерживается"},
+      {R"({"cmd":"plugin:opener|reveal_item_in_dir","args":{"path":"relative/x"}})",
+       "plugin:opener|reveal_item_in_dir: аргумент «path» должен быть абсолютным путём"},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = call_now(c.message);
+    ASSERT_FALSE(outcome) << c.message;
+    EXPECT_EQ(outcome.error(), c.error) << c.message;
+  }
+  EXPECT_EQ(dialogs_.shown, 0);
+  EXPECT_TRUE(opener_.opened.empty());
+  EXPECT_TRUE(received_bodies_.empty());
+}
+
+TEST_F(DispatcherTest, SessionCommandsAnswerAtOnce) {
+  EXPECT_EQ(call_now(R"({"cmd":"auth_status"})"), Json(false));
+  EXPECT_EQ(call_now(R"({"cmd":"logout","args":{}})"), Json(nullptr));  // already signed out
+  sign_in();
+  EXPECT_EQ(call_now(R"({"cmd":"auth_status","args":null})"), Json(true));
+  EXPECT_EQ(call_now(R"({"cmd":"logout"})"), Json(nullptr));
+  EXPECT_EQ(call_now(R"({"cmd":"auth_status"})"), Json(false));
+}
+
+TEST_F(DispatcherTest, RequestKeepsBodyOrderAndSendsNoBodyForNull) {
+  sign_in();
+  // Member order as the page wrote it, not sorted.
+  const std::string ordered =
+      R"({"cmd":"api_request","args":{"method":"POST","path":"/api/v1/echo",)"
+      R"("body":{"zeta":1,"alpha":[true,null],"mid":"й"}}})";
+  EXPECT_EQ(call_text(ordered), Json::parse(R"({"ok":true})"));
+  EXPECT_EQ(call(Json{{"cmd", "api_request"},
+                      {"args", {{"method", "POST"}, {"path", "/api/v1/echo"}, {"body", nullptr}}}}),
+            Json::parse(R"({"ok":true})"));
+  EXPECT_TRUE(
+      call(Json{{"cmd", "api_request"}, {"args", {{"method", "POST"}, {"path", "/api/v1/echo"}}}}));
+  EXPECT_TRUE(call(
+      Json{{"cmd", "api_request"},
+           {"args", {{"method", "POST"}, {"path", "/api/v1/echo"}, {"body", Json::object()}}}}));
+  std::lock_guard lock(mutex_);
+  EXPECT_EQ(received_bodies_, (std::vector<std::string>{
+                                  R"({"zeta":1,"alpha":[true,null],"mid":"й"})", "", "", "{}"}));
+}
+
+TEST_F(DispatcherTest, RequestErrorIsTheServersSentence) {
+  sign_in();
+  const Outcome outcome = call(
+      Json{{"cmd", "api_request"}, {"args", {{"method", "GET"}, {"path", "/api/v1/refused"}}}});
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(outcome.error(), "Объект уже опубликован");
+}
+
+TEST_F(DispatcherTest, NetworkCommandsAnswerInTheOrderTheyFinish) {
+  sign_in();
+  std::mutex order_mutex;
+  std::vector<std::string> order;
+  std::promise<void> both;
+  int pending = 2;
+  for (const char* path : {"/api/v1/slow", "/api/v1/fast"}) {
+    dispatcher_->dispatch(
+        Json{{"cmd", "api_request"}, {"args", {{"method", "GET"}, {"path", path}}}}.dump(),
+        [&](Outcome outcome) {
+          std::lock_guard lock(order_mutex);
+          order.push_back(outcome ? (*outcome)["which"].get<std::string>() : outcome.error());
+          if (--pending == 0) {
+            both.set_value();
+          }
+        });
+  }
+  ASSERT_EQ(both.get_future().wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(order, (std::vector<std::string>{"fast", "slow"}));
+}
+
+TEST_F(DispatcherTest, DialogAnswers) {
+  const Json open_one =
+      Json::parse(R"({"cmd":"plugin:dialog|open","args":{"options":{"multiple":false,)"
+                  R"("filters":[{"name":"Изображения","extensions":["jpg","png"]}]}}})");
+  const Json open_many = Json::parse(
+      R"({"cmd":"plugin:dialog|open","args":{"options":{"multiple":true,"filters":[]}}})");
+  const Json save = Json::parse(
+      R"({"cmd":"plugin:dialog|save","args":{"options":{"defaultPath":"object-7.pdf"}}})");
+
+  dialogs_.open_answer = {};
+  EXPECT_EQ(call(open_one), Json(nullptr));
+  EXPECT_EQ(call(open_many), Json(nullptr));
+  ASSERT_EQ(dialogs_.last_open.filters.size(), 0u);
+  dialogs_.save_answer = std::nullopt;
+  EXPECT_EQ(call(save), Json(nullptr));
+
+  dialogs_.open_answer = {"/home/u/a.jpg"};
+  EXPECT_EQ(call(open_one), Json("/home/u/a.jpg"));
+  ASSERT_EQ(dialogs_.last_open.filters.size(), 1u);
+  EXPECT_EQ(dialogs_.last_open.filters[0].name, "Изображения");
+  EXPECT_EQ(dialogs_.last_open.filters[0].extensions, (std::vector<std::string>{"jpg", "png"}));
+  EXPECT_EQ(call(open_many), Json::array({"/home/u/a.jpg"}));
+  dialogs_.open_answer = {"/home/u/a.jpg", "/home/u/b.png"};
+  EXPECT_EQ(call(open_many), Json::array({"/home/u/a.jpg", "/home/u/b.png"}));
+  dialogs_.save_answer = "/home/u/object-7.pdf";
+  EXPECT_EQ(call(save), Json("/home/u/object-7.pdf"));
+}
+
+TEST_F(DispatcherTest, UploadOnlyFilesChosenInTheOpenDialog) {
+  sign_in();
+  const std::string photo = make_file("фото.JPG", "jpeg-bytes");
+  const Json upload = {
+      {"cmd", "api_upload"},
+      {"args", {{"path", "/api/v1/upload"}, {"filePath", photo}, {"field", "file"}}}};
+  const Outcome before = call(upload);
+  ASSERT_FALSE(before);
+  EXPECT_EQ(before.error(), "api_upload: файл «" + photo + "» не был выбран в окне открытия файла");
+
+  dialogs_.open_answer = {photo};
+  ASSERT_TRUE(call(Json::parse(R"({"cmd":"plugin:dialog|open","args":{"options":{}}})")));
+  EXPECT_EQ(call(upload), Json::parse(R"({"name":"фото.JPG","size":10})"));
+
+  // A file chosen for upload may be neither overwritten nor opened.
+  const Outcome overwrite = call(
+      Json{{"cmd", "api_download"}, {"args", {{"path", "/api/v1/file.pdf"}, {"savePath", photo}}}});
+  ASSERT_FALSE(overwrite);
+  EXPECT_EQ(overwrite.error(),
+            "api_download: путь «" + photo + "» не был выбран в окне сохранения файла");
+  EXPECT_FALSE(call(Json{{"cmd", "plugin:opener|open_path"}, {"args", {{"path", photo}}}}));
+  EXPECT_TRUE(opener_.opened.empty());
+}
+
+TEST_F(DispatcherTest, OpenOnlyFilesThisRunDownloaded) {
+  sign_in();
+  const std::string pdf = (folder_ / "object-7.pdf").string();
+  const Json download = {{"cmd", "api_download"},
+                         {"args", {{"path", "/api/v1/file.pdf"}, {"savePath", pdf}}}};
+  const Json open = {{"cmd", "plugin:opener|open_path"}, {"args", {{"path", pdf}}}};
+  const std::string not_downloaded =
+      "plugin:opener|open_path: открыть можно только файл, сохранённый программой в этом сеансе";
+
+  EXPECT_FALSE(call(download));  // not chosen in a save dialog yet
+  EXPECT_FALSE(fs::exists(pdf));
+  EXPECT_EQ(call(open), Outcome(std::unexpected(not_downloaded)));
+
+  dialogs_.save_answer = pdf;
+  ASSERT_EQ(call(Json::parse(R"({"cmd":"plugin:dialog|save","args":{"options":{}}})")), Json(pdf));
+  // A refused download grants nothing.
+  const Outcome refused = call(
+      Json{{"cmd", "api_download"}, {"args", {{"path", "/api/v1/refused"}, {"savePath", pdf}}}});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "Объект уже опубликован");
+  EXPECT_EQ(call(open), Outcome(std::unexpected(not_downloaded)));
+
+  EXPECT_EQ(call(download), Json(nullptr));
+  std::ifstream written(pdf, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), "%PDF-fixture");
+  EXPECT_EQ(call(open), Json(nullptr));
+  EXPECT_EQ(opener_.opened, std::vector<std::string>{pdf});
+}
+
+TEST_F(DispatcherTest, OpenUrlOnlyForAllowedSchemes) {
+  for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "smb://host/share"}) {
+    const Outcome outcome = call(Json{{"cmd", "plugin:opener|open_url"}, {"args", {{"url", url}}}});
+    ASSERT_FALSE(outcome) << url;
+    EXPECT_EQ(outcome.error(), "plugin:opener|open_url: адрес «" + std::string(url) +
+                                   "» не разрешён: открываются только mailto:, tel:, http: и "
+                                   "https:");
+  }
+  EXPECT_TRUE(opener_.opened.empty());
+  for (const char* url : {"https://velmar.ru/", "mailto:a@b.ru", "tel:+70000000000"}) {
+    EXPECT_EQ(call(Json{{"cmd", "plugin:opener|open_url"}, {"args", {{"url", url}}}}),
+              Json(nullptr));
+  }
+  EXPECT_EQ(opener_.opened,
+            (std::vector<std::string>{"https://velmar.ru/", "mailto:a@b.ru", "tel:+70000000000"}));
+}
+
+}  // namespace
+}  // namespace velmar_desktop_lib::bridge
