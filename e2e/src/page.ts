@@ -3,7 +3,10 @@
 // nothing sleeps for a fixed time.
 import type { ElementRef, Session } from './webdriver.ts';
 
-export const KEY = { enter: '\uE007', backspace: '\uE003' } as const;
+export const KEY = {
+  enter: '\uE007',
+  backspace: '\uE003',
+} as const;
 
 const POLL_MS = 100;
 const DEFAULT_TIMEOUT_MS = 10000;
@@ -31,7 +34,9 @@ const describe = (target: Target) =>
 const FIND_SCRIPT = `
   const [css, text, exact] = arguments;
   const norm = (s) => (s || '').replace(/\\s+/g, ' ').trim();
-  const visible = (el) => el.getClientRects().length > 0 && getComputedStyle(el).visibility !== 'hidden';
+  const shown = (el) => el.getClientRects().length > 0 && getComputedStyle(el).visibility !== 'hidden';
+  // The options of a closed select have no boxes of their own: they count when the select shows.
+  const visible = (el) => el.tagName === 'OPTION' ? !!el.closest('select') && shown(el.closest('select')) : shown(el);
   const all = [...document.querySelectorAll(css)].filter(visible);
   if (text === null) return all[0] || null;
   const shows = (el) => exact ? norm(el.innerText) === text : norm(el.innerText).includes(text);
@@ -84,23 +89,37 @@ export class Page {
   }
 
   async click(where: Where): Promise<void> {
-    await this.session.click(await this.find(where));
+    const element = await this.find(where);
+    // As a user scrolls to what they click: into the middle, clear of the sticky top bar.
+    await this.session.execute(
+      `const el = arguments[0];
+       (el.tagName === 'OPTION' ? el.closest('select') : el).scrollIntoView({ block: 'center' });`,
+      [element],
+    );
+    await this.session.click(element);
   }
 
   async clickButton(text: string): Promise<void> {
     await this.click(this.button(text, true));
   }
 
-  /** Types into a field as key presses, replacing what it held unless `append`. */
+  /**
+   * Types into a field as key presses, replacing what it held unless `append`.
+   * What it held is selected and removed with Backspace, as a user does, so
+   * the page hears the input; WebDriver's own clear changes the value silently.
+   */
   async type(where: Where, text: string, options: { append?: boolean } = {}): Promise<void> {
     const field = await this.find(where);
-    if (!options.append) await this.session.clear(field);
-    await this.session.sendKeys(field, text);
+    if (options.append) {
+      await this.session.sendKeys(field, text);
+      return;
+    }
+    await this.session.execute('arguments[0].focus(); arguments[0].select();', [field]);
+    await this.session.sendKeys(field, KEY.backspace + text);
   }
 
-  /** Chooses an option of a select by its label, with a click as the user does. */
+  /** Chooses an option of a select by its label; WebDriver clicks the option as the user picks it. */
   async choose(select: string, label: string): Promise<void> {
-    await this.click(select);
     await this.click({ css: `${select} option`, text: label, exact: true });
     await this.waitForScript(
       `${select} to show «${label}»`,

@@ -151,10 +151,6 @@ export class Session {
     await send(`${this.base}/element/${element[ELEMENT_KEY]}/value`, 'POST', { text });
   }
 
-  async clear(element: ElementRef): Promise<void> {
-    await send(`${this.base}/element/${element[ELEMENT_KEY]}/clear`, 'POST', {});
-  }
-
   async text(element: ElementRef): Promise<string> {
     return (await send(`${this.base}/element/${element[ELEMENT_KEY]}/text`, 'GET')) as string;
   }

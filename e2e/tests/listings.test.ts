@@ -95,7 +95,7 @@ e2e.test('browse, filter, search and page the objects list', async (page) => {
   );
   const rows = await e2e.app.session.execute<string[][]>(
     `return [...document.querySelectorAll(arguments[0])]
-       .map((tr) => [...tr.cells].map((td) => td.innerText.trim()));`,
+       .map((tr) => [...tr.cells].map((td) => td.innerText.replace(/\\s+/g, ' ').trim()));`,
     [ROW],
   );
   assert.equal(rows.length, 20);
@@ -312,7 +312,9 @@ e2e.test('add a comment', async (page) => {
 });
 
 e2e.test("client view masks the owner's price and shows it again", async (page) => {
+  // The card from its top, in a window as tall as the display allows.
   await e2e.app.session.setWindowRect({ width: 1200, height: 1000 });
+  await e2e.app.session.execute(`document.querySelector('main.main').scrollTop = 0;`);
   await e2e.screenshot('object-card');
 
   const mask = () =>
