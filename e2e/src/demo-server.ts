@@ -79,8 +79,12 @@ export class DemoServer {
 
   static async start(baseUrl: string): Promise<DemoServer> {
     const { host, port } = loopbackAddress(baseUrl);
-    if (await portAnswers(host, port)) {
-      throw new Error(`${host}:${port} is already in use; stop whatever listens there`);
+    // The server of a suite that just ended may still be closing: give it a moment.
+    for (let waited = 0; await portAnswers(host, port); waited += 200) {
+      if (waited >= 30000) {
+        throw new Error(`${host}:${port} is already in use; stop whatever listens there`);
+      }
+      await new Promise((resolve) => setTimeout(resolve, 200));
     }
     const child = spawn(
       process.execPath,
@@ -100,6 +104,11 @@ export class DemoServer {
       throw new Error(`unexpected first line of the demo server: ${line}`);
     }
     return new DemoServer(child, `http://${host}:${port}`, control);
+  }
+
+  /** Ends the server at once, for a test process that is going away itself. */
+  kill(): void {
+    this.child.kill('SIGTERM');
   }
 
   async stop(): Promise<void> {

@@ -60,6 +60,19 @@ export class Harness {
   }
 
   async start(): Promise<void> {
+    // A test process stopped from outside (a timeout, Ctrl+C) takes its servers
+    // with it: left behind they would hold the port and the runner's output.
+    const killChildren = () => {
+      this.driver?.kill();
+      this.demo?.kill();
+    };
+    process.once('exit', killChildren);
+    for (const signal of ['SIGINT', 'SIGTERM'] as const) {
+      process.once(signal, () => {
+        killChildren();
+        process.exit(1);
+      });
+    }
     this.demo = await DemoServer.start(this.env.baseUrl);
     await this.demo.reset({ sessions: true });
     this.driver = await Driver.start();

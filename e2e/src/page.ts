@@ -1,7 +1,7 @@
 // What a test does with the page: find what the user sees, click, type, choose,
 // and wait for the page to show something. Every wait polls the page itself;
 // nothing sleeps for a fixed time.
-import type { ElementRef, Session } from './webdriver.ts';
+import { WebDriverError, type ElementRef, type Session } from './webdriver.ts';
 
 export const KEY = {
   enter: '\uE007',
@@ -89,14 +89,23 @@ export class Page {
   }
 
   async click(where: Where): Promise<void> {
-    const element = await this.find(where);
-    // As a user scrolls to what they click: into the middle, clear of the sticky top bar.
-    await this.session.execute(
-      `const el = arguments[0];
-       (el.tagName === 'OPTION' ? el.closest('select') : el).scrollIntoView({ block: 'center' });`,
-      [element],
-    );
-    await this.session.click(element);
+    for (let attempt = 1; ; attempt++) {
+      const element = await this.find(where);
+      try {
+        // As a user scrolls to what they click: into the middle, clear of the sticky top bar.
+        await this.session.execute(
+          `const el = arguments[0];
+           (el.tagName === 'OPTION' ? el.closest('select') : el).scrollIntoView({ block: 'center' });`,
+          [element],
+        );
+        await this.session.click(element);
+        return;
+      } catch (error) {
+        // The page drew the element anew between finding and clicking: click the new one.
+        const stale = error instanceof WebDriverError && error.code === 'stale element reference';
+        if (!stale || attempt === 3) throw error;
+      }
+    }
   }
 
   async clickButton(text: string): Promise<void> {

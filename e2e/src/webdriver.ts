@@ -74,6 +74,11 @@ export class Driver {
     throw new Error(`${executable} did not start`);
   }
 
+  /** Ends the driver at once, for a test process that is going away itself. */
+  kill(): void {
+    this.process.kill('SIGTERM');
+  }
+
   async stop(): Promise<void> {
     if (this.process.exitCode !== null) return;
     const exited = new Promise((resolve) => this.process.once('exit', resolve));

@@ -2,7 +2,11 @@
 // server: what the user does, what the page shows, and the exact requests the
 // server received.
 import assert from 'node:assert/strict';
+import { mkdtemp, readFile, stat } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import type { LoggedRequest } from '../src/demo-server.ts';
+import { answerFileDialog, SAVE_DIALOG } from '../src/file-dialog.ts';
 import { endToEnd } from '../src/harness.ts';
 import { KEY } from '../src/page.ts';
 
@@ -309,6 +313,24 @@ e2e.test('add a comment', async (page) => {
       status: 201,
     },
   ]);
+});
+
+e2e.test("the PDF with the author's contacts through the native save dialog", async (page) => {
+  const folder = await mkdtemp(join(tmpdir(), 'velmar-pdf-'));
+  const target = join(folder, `object-${objectId}.pdf`);
+  const since = await e2e.server.mark();
+  await page.choose('select[title="Чьи контакты в PDF"]', 'Контакты автора');
+  await page.clickButton('📄 Скачать PDF');
+  await answerFileDialog(SAVE_DIALOG, target);
+  await page.waitUntil('the saved PDF', () => stat(target).then((info) => info.size > 0, () => false));
+  await page.find(page.button('📄 Скачать PDF', true));
+  assert.equal(await page.query('.error'), null);
+  assert.equal((await readFile(target)).subarray(0, 5).toString('latin1'), '%PDF-');
+  const log = await e2e.server.log({ since });
+  assert.deepEqual(
+    log.map(({ method, url, status }) => ({ method, url, status })),
+    [{ method: 'GET', url: `/api/v1/objects/${objectId}/pdf?contact=creator`, status: 200 }],
+  );
 });
 
 e2e.test("client view masks the owner's price and shows it again", async (page) => {
