@@ -7,7 +7,7 @@ import { promisify } from 'node:util';
 const run = promisify(execFile);
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
-export const MAIN_WINDOW = 'Velmar';
+const MAIN_WINDOW = 'Velmar';
 export const SAVE_DIALOG = 'Сохранить файл';
 
 async function visibleWindow(title: string): Promise<string | null> {
@@ -44,8 +44,7 @@ async function focusedWindow(): Promise<string> {
  * it has, so Return is pressed again while the dialog still has the focus;
  * keys typed before the dialog took input at all are lost, so then the path
  * is typed again. Without a window manager nobody gives the focus back to the
- * app's window when the dialog closes, so this does, or the page would get no
- * more clicks.
+ * app's window when the dialog closes, so this does as one would.
  */
 export async function answerFileDialog(title: string, path: string, timeoutMs = 10000): Promise<void> {
   const window = await waitForWindow(title, true, timeoutMs);
