@@ -116,6 +116,19 @@ export class Session {
     return (await send(`${this.base}/execute/async`, 'POST', { script, args })) as T;
   }
 
+  /** The first element matching a CSS selector; its WebDriver reference. */
+  async findCss(selector: string): Promise<string> {
+    const found = (await send(`${this.base}/element`, 'POST', {
+      using: 'css selector',
+      value: selector,
+    })) as Record<string, string>;
+    return Object.values(found)[0];
+  }
+
+  async click(element: string): Promise<void> {
+    await send(`${this.base}/element/${element}/click`, 'POST', {});
+  }
+
   async windowRect(): Promise<WindowRect> {
     return (await send(`${this.base}/window/rect`, 'GET')) as WindowRect;
   }

@@ -149,6 +149,39 @@ describe('velmar_desktop in its window', { concurrency: false }, () => {
       }
     }));
 
+  test('links: new-window links open outside through open_url, the page stays put', () =>
+    step('links', async (app) => {
+      const before = await app.session.url();
+      // Records what reaches the bridge, then adds the links to click.
+      await app.session.execute(`
+        const handler = window.webkit.messageHandlers.velmar;
+        const post = handler.postMessage.bind(handler);
+        window.__sent = [];
+        handler.postMessage = (text) => { window.__sent.push(JSON.parse(text)); return post(text); };
+        for (const [id, href, target] of [
+          ['blank-https', 'https://example.invalid/help', '_blank'],
+          ['blank-file', 'file:///etc/passwd', '_blank'],
+          ['same-https', 'https://example.invalid/away', ''],
+        ]) {
+          const link = document.createElement('a');
+          Object.assign(link, { id, href, target, textContent: id });
+          link.style.cssText = 'position:fixed;top:' + (10 + 30 * document.links.length) + 'px;left:10px;z-index:99999';
+          document.body.append(link);
+        }`);
+      for (const id of ['blank-https', 'blank-file', 'same-https']) {
+        await app.session.click(await app.session.findCss(`#${id}`));
+      }
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      const sent = await app.session.execute<{ cmd: string; args: { url: string } }[]>(
+        'return window.__sent;',
+      );
+      assert.deepEqual(
+        sent.map((call) => [call.cmd, call.args.url]),
+        [['plugin:opener|open_url', 'https://example.invalid/help']],
+      );
+      assert.equal(await app.session.url(), before);
+    }));
+
   test('a restart keeps the session and the local storage', () =>
     step('restart', async (current) => {
       await current.session.execute(`localStorage.setItem('velmar_clientview', '1');`);
