@@ -166,6 +166,7 @@ gboolean MainWindow::on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog
       alert ? GTK_BUTTONS_OK : GTK_BUTTONS_OK_CANCEL, "%s",
       webkit_script_dialog_get_message(dialog));
   gtk_window_set_title(GTK_WINDOW(box), self.config_.title.c_str());
+  gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);  // Enter answers OK
   // The page waits until the box is answered; the dialog stays alive till then.
   g_signal_connect(box, "response", G_CALLBACK(answer_script_dialog),
                    webkit_script_dialog_ref(dialog));
