@@ -43,10 +43,23 @@ async function step(name: string, body: (app: App) => Promise<void>): Promise<vo
   }
 }
 
+const run = promisify(execFile);
+
+// Real key presses (XTEST) into the focused main window.
+async function pressKeys(...keys: string[]): Promise<void> {
+  const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--name', '^Velmar$']);
+  await run('xdotool', ['windowfocus', '--sync', stdout.trim().split('\n')[0]]);
+  for (const key of keys) {
+    if (key.startsWith('type:')) await run('xdotool', ['type', '--delay', '20', key.slice(5)]);
+    else await run('xdotool', ['key', key]);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
 async function storedSignIn(): Promise<boolean> {
   // Only whether the item exists; its secret is never shown.
   try {
-    const { stdout } = await promisify(execFile)('secret-tool', [
+    const { stdout } = await run('secret-tool', [
       'lookup', 'service', appId, 'account', 'tokens',
     ]);
     return stdout.length > 0;
@@ -97,6 +110,24 @@ describe('velmar_desktop in its window', { concurrency: false }, () => {
       assert.deepEqual([shrunk.width, shrunk.height], [900, 600]);
       const grown = await app.session.setWindowRect({ width: 1300, height: 900 });
       assert.deepEqual([grown.width, grown.height], [1300, 900]);
+    }));
+
+  test('copy, paste, select all, undo and redo work in a field', () =>
+    step('edit-keys', async (app) => {
+      await app.session.execute(`
+        const field = document.createElement('input');
+        field.id = 'edit-keys';
+        field.style.cssText = 'position:fixed;top:0;left:0;z-index:99999';
+        document.body.append(field);
+        field.focus();`);
+      const value = () => app.session.execute<string>(`return document.getElementById('edit-keys').value;`);
+      await pressKeys('type:abc', 'ctrl+a', 'ctrl+c', 'End', 'ctrl+v');
+      assert.equal(await value(), 'abcabc');
+      await pressKeys('ctrl+z');
+      assert.equal(await value(), 'abc');
+      await pressKeys('ctrl+shift+z');
+      assert.equal(await value(), 'abcabc');
+      await app.session.execute(`document.getElementById('edit-keys').remove();`);
     }));
 
   test('sign-in: a wrong password is refused, the right one signs in', () =>
