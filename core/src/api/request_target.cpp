@@ -1,5 +1,7 @@
 #include "api/request_target.hpp"
 
+#include <arpa/inet.h>
+
 #include <cstring>
 
 #include "http/curl_handles.hpp"
@@ -26,8 +28,13 @@ std::unique_ptr<char, CurlText> url_part(CURLU* url, CURLUPart part) {
   return std::unique_ptr<char, CurlText>(value);
 }
 
-bool is_loopback(std::string_view host) {
-  return host == "localhost" || host == "[::1]" || host.starts_with("127.");
+// Loopback by address, not by a name that merely starts with "127.".
+bool is_loopback(const std::string& host) {
+  in_addr v4{};
+  if (::inet_pton(AF_INET, host.c_str(), &v4) == 1) {
+    return (ntohl(v4.s_addr) >> 24) == 127;
+  }
+  return host == "localhost" || host == "[::1]";
 }
 
 }  // namespace

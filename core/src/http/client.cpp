@@ -99,73 +99,62 @@ MimeForm build_form(CURL* handle, const FilePart& part, PartCursor& cursor) {
   return form;
 }
 
-}  // namespace
-
-Client::Client(ClientSettings settings) : settings_(std::move(settings)) {
-  ensure_curl_initialized();
-}
-
-error::Result<Response> Client::perform(const Request& request) {
-  Lease lease(pool_);
-  CURL* handle = lease.get();
-  if (handle == nullptr) {
-    return std::unexpected(network("не удалось создать HTTP-клиент"));
-  }
-  curl_easy_reset(handle);
-
+// Everything one transfer lends to libcurl, kept alive until it is done.
+struct Transfer {
   Response response;
   char error_text[CURL_ERROR_SIZE] = {};
   HeaderList headers;
   MimeForm form;
   PartCursor cursor;
   std::string authorization;
-  bool headers_ok = true;
+};
 
-  const char* protocols = settings_.allow_plain_http ? "http,https" : "https";
-  Options o(handle);
-  o.set(CURLOPT_URL, request.url.c_str());
+// Verification, protocols, redirects and time limits: the same for every request.
+void set_transport(Options& o, const ClientSettings& settings, CURLSH* caches) {
+  const char* protocols = settings.allow_plain_http ? "http,https" : "https";
   o.set(CURLOPT_PROTOCOLS_STR, protocols);
   o.set(CURLOPT_REDIR_PROTOCOLS_STR, protocols);
   o.set(CURLOPT_FOLLOWLOCATION, 1L);
   o.set(CURLOPT_MAXREDIRS, 10L);
-  o.set(CURLOPT_UNRESTRICTED_AUTH, 0L);
+  o.set(CURLOPT_UNRESTRICTED_AUTH, 0L);  // "Authorization" stays with its origin
   o.set(CURLOPT_NOSIGNAL, 1L);
   o.set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   o.set(CURLOPT_SSL_VERIFYPEER, 1L);
   o.set(CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!settings_.ca_file.empty()) {
-    o.set(CURLOPT_CAINFO, settings_.ca_file.c_str());
+  if (!settings.ca_file.empty()) {
+    o.set(CURLOPT_CAINFO, settings.ca_file.c_str());
     o.set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
   }
   o.set(CURLOPT_CONNECTTIMEOUT_MS,
-        static_cast<long>(std::chrono::milliseconds(settings_.connect_timeout).count()));
+        static_cast<long>(std::chrono::milliseconds(settings.connect_timeout).count()));
+  // No CURLOPT_TIMEOUT: it would cut off large files. A stall fails instead.
   o.set(CURLOPT_LOW_SPEED_LIMIT, 1L);
-  o.set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(settings_.stall_timeout.count()));
+  o.set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(settings.stall_timeout.count()));
   o.set(CURLOPT_TCP_KEEPALIVE, 1L);
-  if (caches_.get() != nullptr) {
-    o.set(CURLOPT_SHARE, caches_.get());
+  if (caches != nullptr) {
+    o.set(CURLOPT_SHARE, caches);
   }
-  o.set(CURLOPT_ERRORBUFFER, error_text);
-  o.set(CURLOPT_WRITEFUNCTION, &collect_body);
-  o.set(CURLOPT_WRITEDATA, &response.body);
+}
 
+// Method, headers and body. False when a header or the form cannot be built.
+bool set_request(Options& o, CURL* handle, const Request& request, Transfer& t) {
+  bool ok = true;
   if (request.bearer) {
-    authorization = "Authorization: Bearer " + *request.bearer;
-    headers_ok = headers_ok && append_header(headers, authorization.c_str());
+    t.authorization = "Authorization: Bearer " + *request.bearer;
+    ok = ok && append_header(t.headers, t.authorization.c_str());
   }
   if (request.file_part != nullptr) {
-    form = build_form(handle, *request.file_part, cursor);
-    if (!form) {
-      return std::unexpected(error::ApiError(error::Message{"не удалось собрать форму файла"}));
-    }
+    t.form = build_form(handle, *request.file_part, t.cursor);
+    ok = ok && t.form != nullptr;
+    // File names are escaped with backslashes, as multipart forms do.
     o.set(CURLOPT_MIME_OPTIONS, static_cast<long>(CURLMIMEOPT_FORMESCAPE));
-    o.set(CURLOPT_MIMEPOST, form.get());
-    headers_ok = headers_ok && append_header(headers, "Expect:");
+    o.set(CURLOPT_MIMEPOST, t.form.get());
+    ok = ok && append_header(t.headers, "Expect:");
   } else if (request.json_body != nullptr) {
     o.set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.json_body->size()));
     o.set(CURLOPT_POSTFIELDS, request.json_body->data());
-    headers_ok = headers_ok && append_header(headers, "Content-Type: application/json") &&
-                 append_header(headers, "Expect:");
+    ok = ok && append_header(t.headers, "Content-Type: application/json") &&
+         append_header(t.headers, "Expect:");
   } else if (request.method == "GET") {
     o.set(CURLOPT_HTTPGET, 1L);
   } else if (request.method == "HEAD") {
@@ -174,32 +163,55 @@ error::Result<Response> Client::perform(const Request& request) {
     // A POST without a body: zero length and no content type.
     o.set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
     o.set(CURLOPT_POSTFIELDS, "");
-    headers_ok = headers_ok && append_header(headers, "Content-Type:");
+    ok = ok && append_header(t.headers, "Content-Type:");
   }
-  // GET and POST keep libcurl's own handling (it changes POST to GET on a
-  // 303, for instance); every other method is sent as given.
-  const bool own_method =
-      request.method != "GET" && request.method != "POST" &&
-      !(request.method == "HEAD" && request.json_body == nullptr && request.file_part == nullptr);
-  if (own_method) {
+  // libcurl's own handling of POST, and of GET and HEAD without a body, is
+  // kept (a 303 turns a POST into a GET; HEAD reads no body). Every other
+  // method, or a GET or HEAD with a body, is sent as given.
+  const bool has_body = request.file_part != nullptr || request.json_body != nullptr;
+  const bool native_method = request.method == "POST" ||
+                             (!has_body && (request.method == "GET" || request.method == "HEAD"));
+  if (!native_method) {
     o.set(CURLOPT_CUSTOMREQUEST, request.method.c_str());
   }
-  if (!headers_ok) {
-    return std::unexpected(network("нет памяти для заголовков"));
+  if (t.headers) {
+    o.set(CURLOPT_HTTPHEADER, t.headers.get());
   }
-  if (headers) {
-    o.set(CURLOPT_HTTPHEADER, headers.get());
+  return ok;
+}
+
+}  // namespace
+
+Client::Client(ClientSettings settings) : settings_(std::move(settings)) {
+  ensure_curl_initialized();
+}
+
+error::Result<Response> Client::perform(const Request& request) {
+  Lease lease(pool_);  // pooled handles come back reset, with their connections
+  CURL* handle = lease.get();
+  if (handle == nullptr) {
+    return std::unexpected(network("не удалось создать HTTP-клиент"));
+  }
+  Transfer t;
+  Options o(handle);
+  o.set(CURLOPT_URL, request.url.c_str());
+  set_transport(o, settings_, caches_.get());
+  o.set(CURLOPT_ERRORBUFFER, t.error_text);
+  o.set(CURLOPT_WRITEFUNCTION, &collect_body);
+  o.set(CURLOPT_WRITEDATA, &t.response.body);
+  if (!set_request(o, handle, request, t)) {
+    return std::unexpected(network("не удалось собрать запрос"));
   }
   if (o.status() != CURLE_OK) {
     return std::unexpected(network(curl_easy_strerror(o.status())));
   }
-
   const CURLcode sent = curl_easy_perform(handle);
   if (sent != CURLE_OK) {
-    return std::unexpected(network(error_text[0] != '\0' ? error_text : curl_easy_strerror(sent)));
+    return std::unexpected(
+        network(t.error_text[0] != '\0' ? t.error_text : curl_easy_strerror(sent)));
   }
-  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &response.status);
-  return response;
+  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &t.response.status);
+  return std::move(t.response);
 }
 
 }  // namespace velmar_core::http

@@ -1,0 +1,286 @@
+// Upload as one multipart part; download written whole or not at all.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <fstream>
+
+#include "support/harness.hpp"
+#include "support/test_server.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using velmar_test::make_harness;
+using velmar_test::reply_json;
+using velmar_test::Seen;
+using velmar_test::TempDir;
+using velmar_test::TestServer;
+
+void write_file(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::vector<std::string> folder_entries(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Binary content with every byte value, NULs and CR LF included.
+std::string sample_bytes(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) {
+    bytes[i] = static_cast<char>((i * 7 + i / 256) % 256);
+  }
+  return bytes;
+}
+
+// The only part of the form in `seen`.
+velmar_test::FormPart only_part(const Seen& seen) {
+  EXPECT_TRUE(seen.header("Content-Type").starts_with("multipart/form-data; boundary="));
+  EXPECT_EQ(seen.parts.size(), 1u);
+  return seen.parts.empty() ? velmar_test::FormPart{} : seen.parts.front();
+}
+
+TEST(Upload, SendsOnePartWithNameTypeAndBytes) {
+  TestServer server([](const Seen&, httplib::Response& response) {
+    reply_json(response, 201, R"({"id":7,"url":"/photos/7.jpg"})");
+  });
+  auto h = make_harness(server.base_url());
+  TempDir folder;
+  struct Case {
+    std::string file_name;
+    std::string sent_name;  // as it appears between the quotes
+    const char* type;
+  };
+  const std::vector<Case> cases = {
+      {"Фасад \"дом\" 2.JPG", R"(Фасад \"дом\" 2.JPG)", "image/jpeg"},
+      {"back\\slash.png", R"(back\\slash.png)", "image/png"},
+      {"архив.tar.gz", "архив.tar.gz", "application/octet-stream"},
+      {"README", "README", "application/octet-stream"},
+      {"bad\xff.pdf", "upload", "application/octet-stream"},
+  };
+  const std::string bytes = sample_bytes(70000);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sent_name);
+    const fs::path file = folder.path() / c.file_name;
+    write_file(file, bytes);
+    const auto result = h.client->upload("/api/v1/objects/7/photos", file, "file");
+    ASSERT_TRUE(result.has_value()) << result.error().message();
+    EXPECT_EQ(result->dump(), R"({"id":7,"url":"/photos/7.jpg"})");
+
+    const auto seen = server.seen().back();
+    EXPECT_EQ(seen.method, "POST");
+    EXPECT_EQ(seen.target, "/api/v1/objects/7/photos");
+    EXPECT_EQ(seen.header("Authorization"), "Bearer a1");
+    const auto part = only_part(seen);
+    EXPECT_EQ(part.name, "file");
+    EXPECT_EQ(part.filename, c.sent_name);
+    EXPECT_EQ(part.content_type, c.type);
+    EXPECT_TRUE(part.content == bytes) << "content differs";
+  }
+}
+
+TEST(Upload, RepeatAfterA401SendsTheSameBytes) {
+  TempDir folder;
+  const fs::path file = folder.path() / "plan.pdf";
+  write_file(file, sample_bytes(5000));
+  TestServer server([](const Seen& seen, httplib::Response& response) {
+    if (seen.target == "/api/v1/auth/refresh") {
+      reply_json(response, 200, R"({"accessToken":"a2","refreshToken":"r2"})");
+    } else if (seen.header("Authorization") == "Bearer a2") {
+      reply_json(response, 200, R"({"id":1})");
+    } else {
+      reply_json(response, 401, "");
+    }
+  });
+  auto h = make_harness(server.base_url());
+  const auto result = h.client->upload("/api/v1/files", file, "file");
+  ASSERT_TRUE(result.has_value()) << result.error().message();
+  const auto seen = server.seen();
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(only_part(seen[0]).content, sample_bytes(5000));
+  EXPECT_EQ(only_part(seen[2]).content, sample_bytes(5000));
+  EXPECT_EQ(only_part(seen[0]).filename, "plan.pdf");
+  EXPECT_EQ(only_part(seen[2]).filename, "plan.pdf");
+}
+
+TEST(Upload, MissingFileFailsAndSendsNothingEvenSignedOut) {
+  TestServer server(
+      [](const Seen&, httplib::Response& response) { reply_json(response, 200, ""); });
+  TempDir folder;
+  for (const bool signed_in : {true, false}) {
+    auto h = make_harness(
+        server.base_url(),
+        signed_in ? std::optional(velmar_core::auth::Tokens{"a1", "r1"}) : std::nullopt);
+    const auto missing = h.client->upload("/api/v1/files", folder.path() / "нет.jpg", "file");
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_EQ(missing.error().message(), "файл: No such file or directory");
+    const auto folder_as_file = h.client->upload("/api/v1/files", folder.path(), "file");
+    EXPECT_EQ(folder_as_file.error().message(), "файл: Is a directory");
+  }
+  EXPECT_EQ(server.count(), 0u);
+}
+
+TEST(Upload, RefusalReadsLikeAnyAnswer) {
+  TestServer server([](const Seen&, httplib::Response& response) {
+    reply_json(response, 413, R"({"title":"Файл слишком большой"})");
+  });
+  auto h = make_harness(server.base_url());
+  TempDir folder;
+  write_file(folder.path() / "a.png", "png");
+  EXPECT_EQ(h.client->upload("/api/v1/files", folder.path() / "a.png", "file").error().message(),
+            "Файл слишком большой");
+}
+
+struct DownloadCase {
+  const char* name;
+  int status;
+  std::string body;
+  std::optional<std::string> error;  // nullopt: the body is written
+};
+
+TEST(Download, WritesTheBodyOrRefusesWithoutTouchingTheFile) {
+  const std::vector<DownloadCase> cases = {
+      {"pdf", 200, sample_bytes(300000), {}},
+      {"empty", 200, "", {}},
+      {"detail", 403, R"({"detail":"Нет прав на презентацию"})", "Нет прав на презентацию"},
+      {"title", 400, R"({"title":"Плохой запрос","detail":5})", "Ошибка 400"},
+      {"title_only", 400, R"({"title":"Плохой запрос"})", "Плохой запрос"},
+      {"message_not_used", 500, R"({"message":"упало"})", "Ошибка 500"},
+      {"plain_text_not_used", 404, "Not Found", "Ошибка 404"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestServer server([&](const Seen&, httplib::Response& response) {
+      response.status = c.status;
+      response.set_content(c.body, "application/octet-stream");
+    });
+    auto h = make_harness(server.base_url());
+    TempDir folder;
+    const fs::path target = folder.path() / "Презентация.pdf";
+    const auto result = h.client->download("/api/v1/objects/7/presentation", target);
+    EXPECT_EQ(server.seen().front().header("Authorization"), "Bearer a1");
+    if (!c.error) {
+      ASSERT_TRUE(result.has_value()) << result.error().message();
+      EXPECT_TRUE(read_file(target) == c.body);
+      EXPECT_EQ(folder_entries(folder.path()), std::vector<std::string>{"Презентация.pdf"});
+    } else {
+      ASSERT_FALSE(result.has_value());
+      EXPECT_EQ(result.error().message(), *c.error);
+      EXPECT_TRUE(folder_entries(folder.path()).empty());
+    }
+  }
+}
+
+TEST(Download, ReplacesAnExistingFileWhole) {
+  TestServer server([](const Seen&, httplib::Response& response) {
+    response.status = 200;
+    response.set_content("new", "application/pdf");
+  });
+  auto h = make_harness(server.base_url());
+  TempDir folder;
+  const fs::path target = folder.path() / "a.pdf";
+  write_file(target, std::string(10000, 'o'));
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  ASSERT_TRUE(h.client->download("/api/v1/a", target).has_value());
+  EXPECT_EQ(read_file(target), "new");
+  EXPECT_EQ(fs::status(target).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(folder_entries(folder.path()), std::vector<std::string>{"a.pdf"});
+}
+
+TEST(Download, FailureMidwayLeavesTheOldFileIntact) {
+  TestServer server([](const Seen&, httplib::Response& response) {
+    response.status = 200;
+    // Promise a megabyte, send 64 KiB, then drop the connection.
+    response.set_content_provider(1 << 20, "application/pdf",
+                                  [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                    if (offset >= 65536) {
+                                      return false;
+                                    }
+                                    const std::string chunk(65536, 'x');
+                                    sink.write(chunk.data(), chunk.size());
+                                    return true;
+                                  });
+  });
+  auto h = make_harness(server.base_url());
+  TempDir folder;
+  const fs::path target = folder.path() / "a.pdf";
+  write_file(target, "the old presentation");
+  const auto result = h.client->download("/api/v1/a", target);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_TRUE(result.error().is<velmar_core::error::Network>()) << result.error().message();
+  EXPECT_EQ(read_file(target), "the old presentation");
+  EXPECT_EQ(folder_entries(folder.path()), std::vector<std::string>{"a.pdf"});
+}
+
+// The disk refuses the write part way (here: a file size limit, as a full
+// disk would): the old file survives whole and no partial file is left.
+TEST(Download, FailedWriteLeavesTheOldFileIntact) {
+  TestServer server([](const Seen&, httplib::Response& response) {
+    response.status = 200;
+    response.set_content(sample_bytes(300000), "application/pdf");
+  });
+  auto h = make_harness(server.base_url());
+  TempDir folder;
+  const fs::path target = folder.path() / "a.pdf";
+  write_file(target, "the old presentation");
+
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old_limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  rlimit small = old_limit;
+  small.rlim_cur = 100000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const auto result = h.client->download("/api/v1/a", target);
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().message(), "сохранение файла: File too large");
+  EXPECT_EQ(read_file(target), "the old presentation");
+  EXPECT_EQ(folder_entries(folder.path()), std::vector<std::string>{"a.pdf"});
+}
+
+TEST(Download, IntoAMissingFolderFailsAfterAsking) {
+  TestServer server([](const Seen&, httplib::Response& response) {
+    response.status = 200;
+    response.set_content("pdf", "application/pdf");
+  });
+  auto h = make_harness(server.base_url());
+  TempDir folder;
+  const auto result = h.client->download("/api/v1/a", folder.path() / "нет" / "a.pdf");
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().message(), "сохранение файла: No such file or directory");
+  EXPECT_EQ(server.count(), 1u);
+}
+
+TEST(Download, A401RefreshesAndRepeats) {
+  TestServer server([](const Seen& seen, httplib::Response& response) {
+    if (seen.target == "/api/v1/auth/refresh") {
+      reply_json(response, 200, R"({"accessToken":"a2","refreshToken":"r2"})");
+    } else if (seen.header("Authorization") == "Bearer a2") {
+      response.status = 200;
+      response.set_content("%PDF", "application/pdf");
+    } else {
+      reply_json(response, 401, "");
+    }
+  });
+  auto h = make_harness(server.base_url());
+  TempDir folder;
+  ASSERT_TRUE(h.client->download("/api/v1/a", folder.path() / "a.pdf").has_value());
+  EXPECT_EQ(read_file(folder.path() / "a.pdf"), "%PDF");
+  EXPECT_EQ(server.count(), 3u);
+}
+
+}  // namespace
