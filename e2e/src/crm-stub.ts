@@ -1,5 +1,5 @@
 // A scripted stand-in for the CRM server: sign-in, refresh, a profile, an
-// echo of the request body, and a record that does not exist (answered as the
+// echo of the request body, an upload and a download, and a record that does not exist (answered as the
 // demo server answers it).
 import { createServer, type IncomingMessage, type ServerResponse } from 'node:http';
 import { randomBytes } from 'node:crypto';
@@ -73,6 +73,14 @@ export async function startCrmStub(host: string, port: number): Promise<RunningS
     if (path === '/api/v1/echo') {
       return answer(res, 200, { method: req.method, raw });
     }
+    if (req.method === 'POST' && path === '/api/v1/upload') {
+      const name = /filename="([^"]*)"/.exec(raw)?.[1] ?? null;
+      return answer(res, 200, { name, field: /name="([^"]*)"/.exec(raw)?.[1] ?? null });
+    }
+    if (req.method === 'GET' && path === '/api/v1/files/report.pdf') {
+      res.writeHead(200, { 'Content-Type': 'application/pdf' }).end('%PDF-stub');
+      return;
+    }
     if (path === '/api/v1/objects/999') {
       return answer(res, 404, { detail: 'Объект не найден' });
     }
@@ -86,6 +94,7 @@ export async function startCrmStub(host: string, port: number): Promise<RunningS
   return {
     account: STUB_ACCOUNT,
     echoPath: '/api/v1/echo',
+    files: { uploadPath: '/api/v1/upload', downloadPath: '/api/v1/files/report.pdf' },
     stop: () => new Promise<void>((resolve) => server.close(() => resolve())),
   };
 }

@@ -11,6 +11,8 @@ export interface RunningServer {
   account: { email: string; password: string };
   /** A path answering {method, raw} with the request body as received, if the server has one. */
   echoPath?: string;
+  /** An upload answering {name, field} and a download of "%PDF-stub", if the server has them. */
+  files?: { uploadPath: string; downloadPath: string };
   stop(): Promise<void>;
 }
 

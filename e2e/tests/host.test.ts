@@ -2,6 +2,9 @@
 // own keyring, and a CRM server on loopback.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
+import { mkdtemp, readFile, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { promisify } from 'node:util';
 import { App, PAGE_ORIGIN, testEnvironment } from '../src/app.ts';
@@ -54,6 +57,44 @@ async function pressKeys(...keys: string[]): Promise<void> {
     else await run('xdotool', ['key', key]);
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
+}
+
+async function findWindow(title: string): Promise<string> {
+  const found = await run('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`]).catch(
+    () => ({ stdout: '' }),
+  );
+  return found.stdout.trim().split('\n')[0];
+}
+
+const pause = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Answers a native file dialog as a user would: types the path into its
+// location field and presses Enter (again, should a key press get lost).
+async function answerFileDialog(title: string, path: string, open: boolean): Promise<void> {
+  for (let attempt = 0; attempt < 3; attempt++) {
+    let window = '';
+    for (let wait = 0; wait < 50 && !window; wait++) {
+      window = await findWindow(title);
+      if (!window) await pause(100);
+    }
+    if (!window) {
+      assert.ok(attempt > 0, `the dialog "${title}" did not open`);
+      return;
+    }
+    await run('xdotool', ['windowfocus', '--sync', window]);
+    await pause(300);
+    if (open) await run('xdotool', ['key', 'ctrl+l']);  // the location field
+    await pause(200);
+    await run('xdotool', ['key', 'ctrl+a']);
+    await run('xdotool', ['type', '--delay', '30', path]);
+    await pause(300);
+    await run('xdotool', ['key', 'Return']);
+    for (let wait = 0; wait < 20; wait++) {
+      await pause(100);
+      if (!(await findWindow(title))) return;
+    }
+  }
+  assert.fail(`the dialog "${title}" did not take ${path}`);
 }
 
 async function storedSignIn(): Promise<boolean> {
@@ -211,6 +252,49 @@ describe('velmar_desktop in its window', { concurrency: false }, () => {
         [['plugin:opener|open_url', 'https://example.invalid/help']],
       );
       assert.equal(await app.session.url(), before);
+    }));
+
+  test('files: only what the native dialogs returned is uploaded, written and opened', () =>
+    step('files', async (app) => {
+      const files = server.files;
+      if (!files) return;
+      const dir = await mkdtemp(join(tmpdir(), 'velmar-e2e-'));
+      const photo = join(dir, 'photo.jpg');
+      const pdf = join(dir, 'object-7.pdf');
+      await writeFile(photo, 'jpeg-bytes');
+      const upload = { path: files.uploadPath, filePath: photo, field: 'file' };
+      assert.deepEqual(await app.invoke('api_upload', upload), {
+        ok: false,
+        error: `api_upload: файл «${photo}» не был выбран в окне открытия файла`,
+      });
+
+      const opened = app.invoke('plugin:dialog|open', {
+        options: { multiple: false, filters: [{ name: 'Изображения', extensions: ['jpg'] }] },
+      });
+      await answerFileDialog('Открыть файл', photo, true);
+      assert.deepEqual(await opened, { ok: true, value: photo });
+      assert.deepEqual(await app.value('api_upload', upload), { name: 'photo.jpg', field: 'file' });
+
+      const download = { path: files.downloadPath, savePath: pdf };
+      assert.equal((await app.invoke('api_download', download)).ok, false);
+      const saved = app.invoke('plugin:dialog|save', {
+        options: { defaultPath: 'object-7.pdf', filters: [{ name: 'PDF', extensions: ['pdf'] }] },
+      });
+      await answerFileDialog('Сохранить файл', pdf, false);
+      assert.deepEqual(await saved, { ok: true, value: pdf });
+      assert.equal(await app.value('api_download', download), null);
+      assert.equal(await readFile(pdf, 'utf8'), '%PDF-stub');
+
+      // Only the downloaded file may be handed to its application (there may
+      // be none here, which is an error of another kind).
+      const refusal =
+        'plugin:opener|open_path: открыть можно только файл, сохранённый программой в этом сеансе';
+      assert.deepEqual(await app.invoke('plugin:opener|open_path', { path: photo }), {
+        ok: false,
+        error: refusal,
+      });
+      const openPdf = await app.invoke('plugin:opener|open_path', { path: pdf });
+      assert.ok(openPdf.ok || openPdf.error !== refusal, JSON.stringify(openPdf));
     }));
 
   test('a restart keeps the session and the local storage', () =>
