@@ -115,11 +115,12 @@ async function stopChild(child: ChildProcess): Promise<void> {
   await exited;
 }
 
-async function startHelperServer(port: number): Promise<ChildProcess> {
+// undefined when the port is taken (the app's base URL fixes it).
+async function startHelperServer(port: number): Promise<ChildProcess | undefined> {
   const child = spawn(helper, ['serve', String(port)], { stdio: ['pipe', 'pipe', 'inherit'] });
   const lines = createInterface({ input: child.stdout! });
-  for await (const line of lines) if (line === 'ready') break;
-  return child;
+  for await (const line of lines) if (line === 'ready') return child;
+  return undefined;
 }
 
 async function direct(inFlight: number): Promise<number> {
@@ -141,6 +142,10 @@ async function main(): Promise<void> {
   const work = await mkdtemp(join(tmpdir(), 'velmar-bench-'));
   const port = Number(new URL(baseUrl).port);
   const crm = await startHelperServer(port);
+  if (!crm) {
+    console.log(`host: skipped, port ${port} of the build's base URL is in use`);
+    return;
+  }
   const driver = await Driver.start();
   try {
     // 1. Start to first paint, and memory after load: the app.
