@@ -1,6 +1,6 @@
 // The CRM server the app under test talks to, on the loopback address the
 // build's base URL names. By default the scripted stand-in of this folder;
-// set VELMAR_E2E_SERVER_CMD to a shell command to run another server instead
+// set VELMAR_E2E_SERVER_CMD to a shell command that execs another server instead
 // (it gets HOST and PORT in its environment and must listen there), with
 // VELMAR_E2E_EMAIL and VELMAR_E2E_PASSWORD naming an account of its own.
 import { spawn } from 'node:child_process';
@@ -28,11 +28,21 @@ function portAnswers(host: string, port: number): Promise<boolean> {
 }
 
 async function startCommand(command: string, host: string, port: number): Promise<RunningServer> {
+  // Same process group as the tests, so whatever ends the tests (a CTest
+  // timeout included) ends the server too and never leaves the port taken.
   const child = spawn('sh', ['-c', command], {
     env: { ...process.env, HOST: host, PORT: String(port) },
     stdio: ['ignore', 'ignore', 'inherit'],
-    detached: true,
   });
+  const killOnExit = () => child.kill('SIGTERM');
+  process.once('exit', killOnExit);
+  const stop = async () => {
+    process.off('exit', killOnExit);
+    if (child.exitCode !== null || child.signalCode !== null) return;
+    const exited = new Promise((resolve) => child.once('exit', resolve));
+    child.kill('SIGTERM');
+    await exited;
+  };
   for (let attempt = 0; attempt < 300 && child.exitCode === null; attempt++) {
     if (await portAnswers(host, port)) {
       return {
@@ -40,17 +50,12 @@ async function startCommand(command: string, host: string, port: number): Promis
           email: process.env.VELMAR_E2E_EMAIL ?? '',
           password: process.env.VELMAR_E2E_PASSWORD ?? '',
         },
-        stop: async () => {
-          if (child.exitCode !== null || child.pid === undefined) return;
-          const exited = new Promise((resolve) => child.once('exit', resolve));
-          process.kill(-child.pid, 'SIGTERM');
-          await exited;
-        },
+        stop,
       };
     }
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
-  if (child.pid !== undefined && child.exitCode === null) process.kill(-child.pid, 'SIGTERM');
+  await stop();
   throw new Error(`the CRM server command did not listen on ${host}:${port}: ${command}`);
 }
 
