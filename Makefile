@@ -27,6 +27,9 @@ test: build asan
 run: build
 	@scripts/run-demo $(BUILD) $(DEMO_PORT)
 
+demo-server: setup
+	@cd demo-server && exec node --import tsx src/main.ts --port $(DEMO_PORT) --control-port $$(($(DEMO_PORT) + 1))
+
 bench: build
 	@scripts/bench $(BUILD)
 

@@ -1,0 +1,118 @@
+// What the test controls change in the API server: the request log, failures
+// to inject into the next requests, and added latency.
+
+export interface LoggedRequest {
+  seq: number;
+  at: string;
+  method: string;
+  /** Path and query exactly as received. */
+  url: string;
+  path: string;
+  /** Query parameters in the order received. */
+  query: [string, string][];
+  /** Whether an "Authorization: Bearer" header came along (never the token itself). */
+  bearer: boolean;
+  /** The JSON body with secret values masked, a multipart summary, or null. */
+  body: unknown;
+  status: number | null;
+}
+
+export interface FailRule {
+  id: number;
+  remaining: number;
+  status: number;
+  body: unknown;
+  method: string | null;
+  path: string | null;
+  pathPrefix: string | null;
+}
+
+export interface LatencyRule {
+  ms: number;
+  path: string | null;
+  pathPrefix: string | null;
+}
+
+const SECRET_KEYS = new Set(["password", "refreshToken", "accessToken"]);
+
+/**
+ * Replaces secret values by "***" and keeps the members in their order. Under
+ * the settings paths `key` is an API key; elsewhere it names a permission.
+ */
+export function maskSecrets(value: unknown, path: string): unknown {
+  const secret = (k: string) => SECRET_KEYS.has(k) || (k === "key" && path.startsWith("/api/v1/settings/"));
+  const walk = (v: unknown): unknown => {
+    if (Array.isArray(v)) return v.map(walk);
+    if (v && typeof v === "object") {
+      const out: Record<string, unknown> = {};
+      for (const [k, inner] of Object.entries(v as Record<string, unknown>)) {
+        out[k] = secret(k) && typeof inner === "string" && inner.length > 0 ? "***" : walk(inner);
+      }
+      return out;
+    }
+    return v;
+  };
+  return walk(value);
+}
+
+export class Harness {
+  log: LoggedRequest[] = [];
+  private seq = 0;
+  private failRules: FailRule[] = [];
+  private lastRule = 0;
+  latency: LatencyRule = { ms: 0, path: null, pathPrefix: null };
+
+  record(entry: Omit<LoggedRequest, "seq" | "at" | "status">): LoggedRequest {
+    const logged: LoggedRequest = { ...entry, seq: ++this.seq, at: new Date().toISOString(), status: null };
+    this.log.push(logged);
+    if (this.log.length > 5000) this.log.splice(0, this.log.length - 5000);
+    return logged;
+  }
+
+  clearLog(): void {
+    this.log = [];
+  }
+
+  addFailure(rule: Omit<FailRule, "id">): FailRule {
+    const full = { ...rule, id: ++this.lastRule };
+    this.failRules.push(full);
+    return full;
+  }
+
+  clearFailures(): void {
+    this.failRules = [];
+  }
+
+  pendingFailures(): FailRule[] {
+    return this.failRules.filter((r) => r.remaining > 0);
+  }
+
+  /** Takes one use of the first rule matching the request, if any. */
+  takeFailure(method: string, path: string): FailRule | null {
+    const rule = this.failRules.find(
+      (r) =>
+        r.remaining > 0 &&
+        (r.method === null || r.method === method) &&
+        (r.path === null || r.path === path) &&
+        (r.pathPrefix === null || path.startsWith(r.pathPrefix)),
+    );
+    if (!rule) return null;
+    rule.remaining -= 1;
+    this.failRules = this.failRules.filter((r) => r.remaining > 0);
+    return rule;
+  }
+
+  latencyFor(path: string): number {
+    const l = this.latency;
+    if (l.ms <= 0) return 0;
+    if (l.path !== null && l.path !== path) return 0;
+    if (l.pathPrefix !== null && !path.startsWith(l.pathPrefix)) return 0;
+    return l.ms;
+  }
+
+  resetAll(): void {
+    this.clearLog();
+    this.clearFailures();
+    this.latency = { ms: 0, path: null, pathPrefix: null };
+  }
+}

@@ -1,0 +1,260 @@
+import assert from "node:assert/strict";
+import { after, before, beforeEach, describe, it } from "node:test";
+import { assertRefused, PNG, TestServer } from "./helpers.ts";
+
+let server: TestServer;
+before(async () => {
+  server = await TestServer.start();
+});
+beforeEach(() => server.control("POST", "/control/reset"));
+after(() => server.close());
+
+const invite = (overrides: Record<string, unknown> = {}) => ({
+  email: "new.agent@velmar.ru",
+  firstName: "Иван",
+  lastName: "Новый",
+  roleCode: "manager",
+  phone: null,
+  telegram: null,
+  instagram: null,
+  adminComment: null,
+  officeId: 2,
+  password: null,
+  ...overrides,
+});
+
+describe("team", () => {
+  it("lists members with the owner and the signed-in member marked, and assignable roles with the default last", async () => {
+    const members = (await server.get("/api/v1/team/members")).json;
+    assert.equal(members.length, 8);
+    assert.deepEqual([members[0].isOwner, members[0].isMe, members[1].isOwner], [true, true, false]);
+    const roles = (await server.get("/api/v1/team/roles")).json;
+    assert.ok(!roles.some((r: { code: string }) => r.code === "owner"));
+    assert.equal(roles.at(-1).code, "manager");
+    const list = (await server.get("/api/v1/team")).json;
+    assert.ok(list.every((m: { id: number; name: string }) => typeof m.id === "number" && m.name.length > 0));
+  });
+
+  it("invites a member who can then sign in with the temporary password", async () => {
+    const answer = await server.post("/api/v1/team/invite", invite());
+    assert.equal(answer.status, 201, answer.text);
+    const row = (await server.get("/api/v1/team/members")).json.find((m: { id: number }) => m.id === answer.json.id);
+    assert.deepEqual([row.status, row.officeName, row.roleCode], ["Invited", "Офис «Профсоюзная»", "manager"]);
+    await server.signIn("new.agent@velmar.ru", answer.json.tempPassword);
+    const after = (await server.get("/api/v1/team/members")).json.find((m: { id: number }) => m.id === answer.json.id);
+    assert.equal(after.status, "Active");
+    assert.equal((await server.post("/api/v1/team/invite", invite())).status, 409, "the e-mail is taken now");
+  });
+
+  const badInvites: [string, Record<string, unknown>, string][] = [
+    ["the owner role", { roleCode: "owner" }, "roleCode"],
+    ["a malformed e-mail", { email: "agent" }, "email"],
+    ["telegram left out", { telegram: undefined }, "telegram"],
+    ["an office nobody has", { officeId: 9 }, "officeId"],
+    ["an office id as text", { officeId: "2" }, "officeId"],
+    ["a short password", { password: "123" }, "password"],
+  ];
+  for (const [name, overrides, field] of badInvites) {
+    it(`refuses an invitation with ${name}`, async () => {
+      assertRefused(await server.post("/api/v1/team/invite", JSON.parse(JSON.stringify(invite(overrides)))), field);
+    });
+  }
+
+  it("changes roles, blocks, resets passwords and deletes, but never the owner or oneself", async () => {
+    assert.equal((await server.patch("/api/v1/team/4/role", { roleCode: "office_head" })).status, 204);
+    assertRefused(await server.patch("/api/v1/team/4/role", { roleCode: "boss" }), "roleCode");
+    assert.equal((await server.patch("/api/v1/team/1/role", { roleCode: "admin" })).status, 403);
+    assert.equal((await server.patch("/api/v1/team/1/active", { active: false })).status, 403);
+    assert.equal((await server.post("/api/v1/team/1/reset-password", {})).status, 403);
+    assert.equal((await server.del("/api/v1/team/1")).status, 403);
+
+    const reset = await server.post("/api/v1/team/5/reset-password", {});
+    assert.equal(reset.status, 200);
+    await server.signIn("sokolova@velmar.ru", reset.json.tempPassword);
+    assertRefused(await server.post("/api/v1/team/5/reset-password", null), "тело запроса");
+
+    assert.equal((await server.patch("/api/v1/team/5/active", { active: false })).status, 204);
+    const blocked = await server.call("POST", "/api/v1/auth/login", { body: { email: "sokolova@velmar.ru", password: reset.json.tempPassword, deviceId: "desktop" }, token: null });
+    assert.equal(blocked.status, 403);
+
+    assert.equal((await server.del("/api/v1/team/6")).status, 204);
+    assert.equal((await server.get("/api/v1/team/members")).json.length, 7);
+    assert.equal((await server.get("/api/v1/offices/3")).json.headUserId, null, "the office lost its head");
+    assert.equal((await server.del("/api/v1/team/6")).status, 404);
+  });
+
+  it("saves contacts and shows the activity log newest first", async () => {
+    const body = { firstName: "Алексей", lastName: "Петров", phone: "+7 (999) 000-11-22", telegram: null, whatsApp: null, instagram: "@petrov", adminComment: null, officeId: 3, isOfficeHead: true };
+    assert.equal((await server.put("/api/v1/team/4/contacts", body)).status, 204);
+    const row = (await server.get("/api/v1/team/members")).json.find((m: { id: number }) => m.id === 4);
+    assert.deepEqual([row.officeId, row.isOfficeHead, row.instagram], [3, true, "@petrov"]);
+    assert.equal((await server.get("/api/v1/offices/3")).json.headUserId, 4);
+    assertRefused(await server.put("/api/v1/team/4/contacts", { ...body, officeId: null }), "isOfficeHead");
+    assertRefused(await server.put("/api/v1/team/4/contacts", { ...body, email: "x@y.ru" }), "email");
+    const log = (await server.get("/api/v1/team/1/activity")).json;
+    assert.ok(log.length > 0);
+    const times = log.map((e: { occurredAt: string }) => e.occurredAt);
+    assert.deepEqual(times, [...times].sort().reverse());
+    assert.equal(log[0].action, "update", "the contacts change is the newest entry");
+  });
+});
+
+describe("offices", () => {
+  it("creates, edits, moves the head-office mark and deletes", async () => {
+    const created = await server.post("/api/v1/offices", { name: "Офис в Одинцово", isHeadOffice: false, phone: null, headUserId: null });
+    assert.equal(created.status, 201);
+    const id = created.json.id;
+    assert.equal((await server.put(`/api/v1/offices/${id}`, { name: "Офис в Одинцово", isHeadOffice: true, phone: "+7 (495) 000-00-00", headUserId: 4 })).status, 204);
+    const offices = (await server.get("/api/v1/offices")).json;
+    assert.deepEqual(offices.filter((o: { isHeadOffice: boolean }) => o.isHeadOffice).map((o: { id: number }) => o.id), [id]);
+    assert.equal((await server.del(`/api/v1/offices/${id}`)).status, 409, "the head office stays");
+    assert.equal((await server.del("/api/v1/offices/3")).status, 204);
+    assert.equal((await server.get("/api/v1/team/members")).json.find((m: { id: number }) => m.id === 6).officeId, null);
+    assertRefused(await server.post("/api/v1/offices", { name: "X", isHeadOffice: false, phone: null, headUserId: 99 }), "headUserId");
+    assertRefused(await server.post("/api/v1/offices", { name: "X", isHeadOffice: "no", phone: null, headUserId: null }), "isHeadOffice");
+    assert.equal((await server.get("/api/v1/offices/77")).status, 404);
+  });
+});
+
+describe("roles", () => {
+  it("creates a role as a copy and changes one permission at a time", async () => {
+    const list = (await server.get("/api/v1/roles")).json;
+    const manager = list.find((r: { code: string }) => r.code === "manager");
+    assert.equal(manager.memberCount, 4);
+    const created = await server.post("/api/v1/roles", { name: "Старший риелтор", copyFromRoleId: manager.id });
+    assert.equal(created.status, 201);
+    const copy = (await server.get(`/api/v1/roles/${created.json.id}`)).json;
+    assert.deepEqual(copy.permissions, (await server.get(`/api/v1/roles/${manager.id}`)).json.permissions);
+    assert.equal(copy.isSystem, false);
+    assert.equal((await server.patch(`/api/v1/roles/${copy.id}/permission`, { key: "leads.delete", scope: 2 })).status, 204);
+    assert.equal((await server.patch(`/api/v1/roles/${copy.id}/permission`, { key: "objects.view", scope: 0 })).status, 204);
+    const changed = (await server.get(`/api/v1/roles/${copy.id}`)).json.permissions;
+    assert.equal(changed["leads.delete"], 2);
+    assert.equal(changed["objects.view"] ?? 0, 0);
+    assertRefused(await server.patch(`/api/v1/roles/${copy.id}/permission`, { key: "objects.fly", scope: 1 }), "key");
+    assertRefused(await server.patch(`/api/v1/roles/${copy.id}/permission`, { key: "leads.view", scope: 4 }), "scope");
+    assert.equal((await server.patch("/api/v1/roles/1/permission", { key: "leads.view", scope: 0 })).status, 403);
+    assert.equal((await server.post("/api/v1/roles", { name: "Пустая", copyFromRoleId: null })).status, 201);
+    assertRefused(await server.post("/api/v1/roles", { name: "Копия", copyFromRoleId: "4" }), "copyFromRoleId");
+  });
+});
+
+describe("feeds", () => {
+  it("serves each platform's feed at its URL until the token is replaced", async () => {
+    const overview = (await server.get("/api/v1/feeds")).json;
+    assert.equal(overview.platforms.length, 3);
+    const avito = overview.platforms[0];
+    const xml = await (await fetch(avito.feedUrl)).text();
+    assert.equal((xml.match(/<offer /g) ?? []).length, avito.inFeedCount);
+    assert.equal((await server.post("/api/v1/feeds/rotate", {})).status, 204);
+    const renewed = (await server.get("/api/v1/feeds")).json.platforms[0];
+    assert.notEqual(renewed.feedUrl, avito.feedUrl);
+    assert.equal((await fetch(avito.feedUrl)).status, 404);
+    assert.equal((await fetch(renewed.feedUrl)).status, 200);
+  });
+
+  it("validates a platform's feed and names the faulty fields", async () => {
+    const answer = await server.post("/api/v1/feeds/validate?platform=cian", {});
+    assert.equal(answer.status, 200);
+    const { validCount, errorCount, errors } = answer.json;
+    const inFeed = (await server.get("/api/v1/feeds")).json.platforms[1].inFeedCount;
+    assert.equal(validCount + errorCount, inFeed);
+    assert.ok(errorCount > 0 && errors.length >= errorCount);
+    for (const e of errors) assert.deepEqual(Object.keys(e).slice(1), ["objectTitle", "field", "message"]);
+    assertRefused(await server.post("/api/v1/feeds/validate?platform=ebay", {}), "platform");
+    assertRefused(await server.post("/api/v1/feeds/validate?platform=cian", { fix: true }), "fix");
+  });
+});
+
+describe("settings", () => {
+  it("takes the agency record back whole and refuses changes to what is fixed", async () => {
+    const agency = (await server.get("/api/v1/settings/agency")).json;
+    assert.equal((await server.put("/api/v1/settings/agency", { ...agency, name: "Велмар", inn: "", accentColorOverride: "#112233" })).status, 204);
+    const saved = (await server.get("/api/v1/settings/agency")).json;
+    assert.deepEqual([saved.name, saved.inn, saved.accentColorOverride], ["Велмар", null, "#112233"]);
+    const { timezone: _t, ...partial } = agency;
+    assertRefused(await server.put("/api/v1/settings/agency", partial), "timezone");
+    assertRefused(await server.put("/api/v1/settings/agency", { ...agency, subdomain: "other" }), "subdomain");
+    assertRefused(await server.put("/api/v1/settings/agency", { ...agency, taxRegime: 4 }), "taxRegime");
+    assertRefused(await server.put("/api/v1/settings/agency", { ...agency, inn: "12ab" }), "inn");
+    assertRefused(await server.put("/api/v1/settings/agency", { ...agency, accentColorOverride: "blue" }), "accentColorOverride");
+  });
+
+  it("saves maps and the DaData key", async () => {
+    assertRefused(await server.put("/api/v1/settings/maps", { key: null, yandexEnabled: true, openFreeEnabled: true }), "key");
+    assert.equal((await server.put("/api/v1/settings/maps", { key: "ymaps-123", yandexEnabled: true, openFreeEnabled: false })).status, 204);
+    assert.deepEqual((await server.get("/api/v1/settings/maps")).json, { key: "ymaps-123", yandexEnabled: true, openFreeEnabled: false });
+    assert.equal((await server.put("/api/v1/settings/dadata", { key: "dd-1" })).status, 204);
+    assert.deepEqual((await server.get("/api/v1/settings/dadata")).json, { key: "dd-1" });
+    const log = (await server.control("GET", "/control/log?path=/api/v1/settings/dadata")).json;
+    assert.deepEqual(log.find((e: { method: string }) => e.method === "PUT").body, { key: "***" }, "API keys are masked in the log");
+  });
+
+  it("shows a new API key once and lists it by its prefix until revoked", async () => {
+    const created = await server.post("/api/v1/settings/api-keys", { description: "CRM сайта" });
+    assert.equal(created.status, 201);
+    assert.ok(created.json.key.startsWith(created.json.keyPrefix));
+    const keys = (await server.get("/api/v1/settings/api-keys")).json;
+    assert.equal(keys[0].keyPrefix, created.json.keyPrefix);
+    assert.ok(!JSON.stringify(keys).includes(created.json.key));
+    assert.equal((await server.del(`/api/v1/settings/api-keys/${created.json.id}`)).status, 204);
+    assert.equal((await server.get("/api/v1/settings/api-keys")).json[0].isActive, false);
+    assert.equal((await server.del("/api/v1/settings/api-keys/99")).status, 404);
+  });
+});
+
+describe("billing", () => {
+  const returnUrl = "https://crm.velmar.ru/billing/return";
+
+  it("checks out a dearer plan through the payment page and a cheaper one by message", async () => {
+    const plans = (await server.get("/api/v1/billing/plans")).json;
+    assert.deepEqual(plans.map((p: { sortOrder: number }) => p.sortOrder), [2, 1, 3]);
+    assert.equal((await server.get("/api/v1/billing/subscription")).json.planCode, "pro");
+    assert.equal((await server.post("/api/v1/billing/checkout", { planCode: "pro", months: 1, returnUrl })).status, 409);
+    const cheaper = await server.post("/api/v1/billing/checkout", { planCode: "start", months: 1, returnUrl });
+    assert.equal(typeof cheaper.json.message, "string");
+    assert.equal(cheaper.json.confirmationUrl, undefined);
+    const dearer = await server.post("/api/v1/billing/checkout", { planCode: "agency", months: 1, returnUrl });
+    assert.ok(dearer.json.confirmationUrl.startsWith(server.origin));
+    assert.match(await (await fetch(dearer.json.confirmationUrl)).text(), /Агентство/);
+    const paid = await fetch(`${dearer.json.confirmationUrl}/confirm`, { redirect: "manual" });
+    assert.equal(paid.status, 302);
+    assert.equal(paid.headers.get("location"), returnUrl);
+    assert.equal((await server.get("/api/v1/billing/subscription")).json.planName, "Агентство");
+  });
+
+  it("refuses a wrong checkout body", async () => {
+    assertRefused(await server.post("/api/v1/billing/checkout", { planCode: "gold", months: 1, returnUrl }), "planCode");
+    assertRefused(await server.post("/api/v1/billing/checkout", { planCode: "agency", months: "1", returnUrl }), "months");
+    assertRefused(await server.post("/api/v1/billing/checkout", { planCode: "agency", months: 1 }), "returnUrl");
+  });
+});
+
+describe("profile", () => {
+  const body = { firstName: "Ольга", lastName: "Смирнова", middleName: null, displayName: "Ольга С.", jobTitle: null, phone: "+7 (999) 123-45-67", about: null, isPublicOnSite: true, publicSlug: "olga" };
+
+  it("saves the profile and replaces the photo", async () => {
+    assert.equal((await server.put("/api/v1/profile", body)).status, 204);
+    const profile = (await server.get("/api/v1/profile")).json;
+    assert.deepEqual([profile.displayName, profile.publicSlug, profile.middleName], ["Ольга С.", "olga", null]);
+    const up = await server.upload("/api/v1/profile/avatar", "me.png", "image/png", PNG);
+    assert.equal(up.status, 201);
+    const avatarUrl = (await server.get("/api/v1/profile")).json.avatarUrl;
+    assert.deepEqual(Buffer.from(await (await fetch(avatarUrl)).arrayBuffer()), PNG);
+    assert.equal((await server.get("/api/v1/team")).json[0].avatarUrl, avatarUrl);
+  });
+
+  const bad: [Record<string, unknown>, string, number][] = [
+    [{ displayName: "" }, "displayName", 422],
+    [{ publicSlug: "Моя страница" }, "publicSlug", 422],
+    [{ publicSlug: null }, "publicSlug", 422],
+    [{ email: "x@y.ru" }, "email", 422],
+  ];
+  for (const [overrides, field, status] of bad) {
+    it(`refuses a profile with a bad «${field}»`, async () => assertRefused(await server.put("/api/v1/profile", { ...body, ...overrides }), field, status));
+  }
+
+  it("refuses a slug another member has", async () => {
+    assert.equal((await server.put("/api/v1/profile", { ...body, publicSlug: "petrov" })).status, 409);
+  });
+});

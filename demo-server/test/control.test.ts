@@ -1,0 +1,92 @@
+import assert from "node:assert/strict";
+import { after, before, beforeEach, describe, it } from "node:test";
+import { DEMO_EMAIL, DEMO_PASSWORD, TestServer } from "./helpers.ts";
+
+let server: TestServer;
+before(async () => {
+  server = await TestServer.start();
+});
+beforeEach(() => server.control("POST", "/control/reset"));
+after(() => server.close());
+
+describe("test controls", () => {
+  it("reset puts back the seed and keeps the session", async () => {
+    await server.del("/api/v1/objects/1");
+    await server.post("/api/v1/tasks", { title: "x", description: null, priority: "Low", dueAt: null, assignedToUserId: null, relatedObjectId: null });
+    assert.equal((await server.control("POST", "/control/reset")).status, 200);
+    assert.equal((await server.get("/api/v1/objects/1")).status, 200);
+    assert.equal((await server.get("/api/v1/tasks?page=1&pageSize=20")).json.total, 50);
+    const created = await server.post("/api/v1/tasks", { title: "y", description: null, priority: "Low", dueAt: null, assignedToUserId: null, relatedObjectId: null });
+    assert.equal(created.json.id, 51, "ids start over too");
+  });
+
+  it("logs method, path, query in order and the body with secrets masked", async () => {
+    await server.call("POST", "/api/v1/auth/login", { body: { email: DEMO_EMAIL, password: DEMO_PASSWORD, deviceId: "desktop" }, token: null });
+    await server.get("/api/v1/leads?status=New&manager=3&page=1&pageSize=20");
+    await server.patch("/api/v1/roles/4/permission", { key: "leads.delete", scope: 3 });
+    const log = (await server.control("GET", "/control/log")).json;
+    assert.equal(log.length, 3);
+    assert.deepEqual(log[0].body, { email: DEMO_EMAIL, password: "***", deviceId: "desktop" });
+    assert.equal(log[0].bearer, false);
+    assert.deepEqual(log[1].query, [["status", "New"], ["manager", "3"], ["page", "1"], ["pageSize", "20"]]);
+    assert.equal(log[1].path, "/api/v1/leads");
+    assert.equal(log[1].status, 200);
+    assert.deepEqual(log[2].body, { key: "leads.delete", scope: 3 }, "a permission key is not a secret");
+    const since = (await server.control("GET", `/control/log?since=${log[1].seq}`)).json;
+    assert.equal(since.length, 1);
+    const text = JSON.stringify(log);
+    assert.ok(!text.includes(DEMO_PASSWORD) && !text.includes(server.token), "no secret in the log");
+  });
+
+  it("logs uploads as a list of parts", async () => {
+    await server.upload("/api/v1/objects/1/photos", "a.png", "image/png", Buffer.from([137, 80, 78, 71]));
+    const [entry] = (await server.control("GET", "/control/log?path=/api/v1/objects/1/photos")).json;
+    assert.deepEqual(entry.body, { multipart: [{ field: "file", fileName: "a.png", contentType: "image/png", size: 4 }] });
+  });
+
+  it("fails the next matching requests with the given status and body", async () => {
+    await server.control("POST", "/control/fail", { count: 2, status: 503, body: { detail: "Техработы" }, path: "/api/v1/profile" });
+    await server.control("POST", "/control/fail", { status: 500, body: "plain words", pathPrefix: "/api/v1/team" });
+    const other = await server.get("/api/v1/dashboard");
+    assert.equal(other.status, 200, "other paths are untouched");
+    for (let i = 0; i < 2; i++) {
+      const failed = await server.get("/api/v1/profile");
+      assert.deepEqual([failed.status, failed.json], [503, { detail: "Техработы" }]);
+    }
+    assert.equal((await server.get("/api/v1/profile")).status, 200, "only the next two");
+    const plain = await server.get("/api/v1/team/members");
+    assert.deepEqual([plain.status, plain.text, plain.headers.get("content-type")], [500, "plain words", "text/plain; charset=utf-8"]);
+    assert.deepEqual((await server.control("GET", "/control/fail")).json, []);
+    const log = (await server.control("GET", "/control/log?path=/api/v1/profile")).json;
+    assert.deepEqual(log.map((e: { status: number }) => e.status), [503, 503, 200], "failed requests are logged too");
+  });
+
+  it("adds latency to the matching requests", async () => {
+    await server.control("POST", "/control/latency", { ms: 300, path: "/api/v1/profile" });
+    let started = performance.now();
+    await server.get("/api/v1/profile");
+    assert.ok(performance.now() - started >= 290, "the profile waits");
+    started = performance.now();
+    await server.get("/api/v1/billing/plans");
+    assert.ok(performance.now() - started < 290, "other paths do not");
+  });
+
+  it("expires access tokens and revokes sessions", async () => {
+    const pair = await server.signIn();
+    assert.deepEqual((await server.control("POST", "/control/expire-access-tokens")).status, 200);
+    assert.equal((await server.get("/api/v1/profile", pair.accessToken)).status, 401);
+    const renewed = await server.call("POST", "/api/v1/auth/refresh", { body: { refreshToken: pair.refreshToken, deviceId: "desktop" }, token: null });
+    assert.equal(renewed.status, 200);
+    await server.control("POST", "/control/revoke-sessions");
+    assert.equal((await server.get("/api/v1/profile", renewed.json.accessToken)).status, 401);
+    const refused = await server.call("POST", "/api/v1/auth/refresh", { body: { refreshToken: renewed.json.refreshToken, deviceId: "desktop" }, token: null });
+    assert.equal(refused.status, 401);
+    server.token = (await server.signIn()).accessToken;
+  });
+
+  it("refuses unknown controls and wrong arguments", async () => {
+    assert.equal((await server.control("POST", "/control/explode")).status, 404);
+    assert.equal((await server.control("POST", "/control/fail", { count: -1 })).status, 400);
+    assert.equal((await server.control("GET", "/control/health")).json.ok, true);
+  });
+});

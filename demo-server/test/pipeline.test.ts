@@ -1,0 +1,184 @@
+import assert from "node:assert/strict";
+import { after, before, beforeEach, describe, it } from "node:test";
+import { assertRefused, TestServer } from "./helpers.ts";
+
+let server: TestServer;
+before(async () => {
+  server = await TestServer.start();
+});
+beforeEach(() => server.control("POST", "/control/reset"));
+after(() => server.close());
+
+const newLead = (overrides: Record<string, unknown> = {}) => ({
+  contactName: "Пётр Иванов",
+  phone: "+7 (999) 123-45-67",
+  email: null,
+  message: null,
+  source: "Manual",
+  objectId: null,
+  consentGiven: true,
+  assignedManagerId: null,
+  ...overrides,
+});
+
+describe("leads", () => {
+  it("lists newest first, filters by status and manager, and pages", async () => {
+    const all = (await server.get("/api/v1/leads?page=1&pageSize=100")).json;
+    assert.equal(all.total, 120);
+    const dates = all.items.map((l: { createdAt: string }) => l.createdAt);
+    assert.deepEqual(dates, [...dates].sort().reverse());
+    const filtered = await server.get("/api/v1/leads?status=InProgress&manager=1&page=1&pageSize=20");
+    assert.ok(filtered.json.total > 0);
+    for (const l of filtered.json.items) assert.deepEqual([l.status, l.assignedManagerId], ["InProgress", 1]);
+    const page7 = await server.get("/api/v1/leads?page=7&pageSize=20");
+    assert.equal(page7.json.items.length, 0);
+    assertRefused(await server.get("/api/v1/leads?status=Open&page=1&pageSize=20"), "status");
+  });
+
+  it("creates a lead under the client with the same phone, with its first history entry", async () => {
+    const client = (await server.get("/api/v1/clients/1")).json;
+    const answer = await server.post("/api/v1/leads", newLead({ contactName: client.name, phone: client.phone, assignedManagerId: 4 }));
+    assert.equal(answer.status, 201, answer.text);
+    const lead = (await server.get(`/api/v1/leads/${answer.json.id}`)).json;
+    assert.equal(lead.status, "New");
+    assert.equal(lead.clientId, 1);
+    assert.equal(lead.activities[0].type, "Created");
+    assert.equal((await server.get("/api/v1/leads?page=1&pageSize=20")).json.items[0].id, answer.json.id);
+    const after = (await server.get("/api/v1/clients/1")).json;
+    assert.equal(after.leads.length, client.leads.length + 1);
+  });
+
+  const badLeads: [string, Record<string, unknown>, string][] = [
+    ["an unknown source", { source: "Billboard" }, "source"],
+    ["objectId left out", { objectId: undefined }, "objectId"],
+    ["consent as text", { consentGiven: "true" }, "consentGiven"],
+    ["a manager id as text", { assignedManagerId: "4" }, "assignedManagerId"],
+    ["a manager nobody has", { assignedManagerId: 42 }, "assignedManagerId"],
+    ["a blank name", { contactName: "   " }, "contactName"],
+    ["a malformed e-mail", { email: "ivanov@" }, "email"],
+    ["an unknown member", { comment: "x" }, "comment"],
+  ];
+  for (const [name, overrides, field] of badLeads) {
+    it(`refuses a lead with ${name}`, async () => {
+      assertRefused(await server.post("/api/v1/leads", JSON.parse(JSON.stringify(newLead(overrides)))), field);
+    });
+  }
+
+  it("changes status and manager and adds comments to the history", async () => {
+    assert.equal((await server.patch("/api/v1/leads/1/status", { status: "Won" })).status, 204);
+    assert.equal((await server.patch("/api/v1/leads/1/assign", { managerId: "5" })).status, 204);
+    assert.equal((await server.post("/api/v1/leads/1/activities", { text: "Клиент подписал договор" })).status, 201);
+    const lead = (await server.get("/api/v1/leads/1")).json;
+    assert.equal(lead.status, "Won");
+    assert.equal(lead.assignedManagerId, 5);
+    assert.deepEqual(lead.activities.slice(0, 3).map((a: { type: string }) => a.type), ["Comment", "Assigned", "StatusChanged"]);
+    assert.equal(lead.activities[0].text, "Клиент подписал договор");
+    assert.equal((await server.patch("/api/v1/leads/1/assign", { managerId: "" })).status, 204);
+    assert.equal((await server.get("/api/v1/leads/1")).json.assignedManagerId, null);
+    assertRefused(await server.post("/api/v1/leads/1/activities", { text: "  " }), "text");
+    assertRefused(await server.patch("/api/v1/leads/1/assign", { managerId: null }), "managerId");
+    assert.equal((await server.get("/api/v1/leads/1000")).status, 404);
+  });
+});
+
+describe("clients", () => {
+  it("searches by name and by phone digits", async () => {
+    const byName = await server.get(`/api/v1/clients?q=${encodeURIComponent("иванов")}&page=1&pageSize=20`);
+    assert.ok(byName.json.total > 0);
+    for (const c of byName.json.items) assert.match(c.name, /Иванов/);
+    const one = (await server.get("/api/v1/clients/2")).json;
+    const digits = one.phone.replace(/\D/g, "").slice(-7);
+    const byPhone = await server.get(`/api/v1/clients?q=${digits}&page=1&pageSize=20`);
+    assert.ok(byPhone.json.items.some((c: { id: number }) => c.id === 2));
+    const total = (await server.get("/api/v1/clients?page=1&pageSize=20")).json;
+    assert.equal(total.total, 40);
+    assert.equal(total.items.reduce((n: number, c: { leadCount: number }) => n + c.leadCount, 0) > 0, true);
+  });
+
+  it("saves contact data and refuses a blank name", async () => {
+    const body = { name: "Анна Петрова", phone: null, email: "anna@example.ru", notes: "VIP" };
+    assert.equal((await server.put("/api/v1/clients/3", body)).status, 204);
+    const client = (await server.get("/api/v1/clients/3")).json;
+    assert.deepEqual([client.name, client.phone, client.email, client.notes], ["Анна Петрова", null, "anna@example.ru", "VIP"]);
+    assertRefused(await server.put("/api/v1/clients/3", { ...body, name: "" }), "name");
+    assertRefused(await server.put("/api/v1/clients/3", { name: "A", phone: null, email: null }), "notes");
+    assert.equal((await server.put("/api/v1/clients/999", body)).status, 404);
+  });
+});
+
+describe("tasks", () => {
+  it("filters by status, priority and assignee", async () => {
+    const answer = await server.get("/api/v1/tasks?status=New&priority=Normal&assignee=1&page=1&pageSize=20");
+    assert.equal(answer.status, 200);
+    for (const t of answer.json.items) assert.deepEqual([t.status, t.priority, t.assignedToUserId], ["New", "Normal", 1]);
+    assert.equal((await server.get("/api/v1/tasks?page=1&pageSize=20")).json.total, 50);
+    assertRefused(await server.get("/api/v1/tasks?status=Cancelled&page=1&pageSize=20"), "status");
+  });
+
+  it("creates, edits, assigns, moves and deletes a task", async () => {
+    const created = await server.post("/api/v1/tasks", {
+      title: "Позвонить в банк", description: null, priority: "High", dueAt: "2030-05-01T07:30:00.000Z", assignedToUserId: null, relatedObjectId: null,
+    });
+    assert.equal(created.status, 201, created.text);
+    const id = created.json.id;
+    assert.equal((await server.put(`/api/v1/tasks/${id}`, { title: "Позвонить в банк", description: "до обеда", priority: "Urgent", dueAt: null })).status, 204);
+    assert.equal((await server.patch(`/api/v1/tasks/${id}/assign`, { userId: 4 })).status, 204);
+    assert.equal((await server.patch(`/api/v1/tasks/${id}/status`, { status: "Done" })).status, 204);
+    const mine = (await server.get("/api/v1/tasks?status=Done&assignee=4&page=1&pageSize=100")).json.items.find((t: { id: number }) => t.id === id);
+    assert.deepEqual([mine.priority, mine.description, mine.dueAt], ["Urgent", "до обеда", null]);
+    assert.equal((await server.del(`/api/v1/tasks/${id}`)).status, 204);
+    assert.equal((await server.del(`/api/v1/tasks/${id}`)).status, 404);
+  });
+
+  const badTasks: [string, string, Record<string, unknown>, string][] = [
+    ["POST", "/api/v1/tasks", { title: "x", description: null, priority: "Normal", dueAt: "завтра", assignedToUserId: null, relatedObjectId: null }, "dueAt"],
+    ["POST", "/api/v1/tasks", { title: "x", description: null, priority: "Normal", dueAt: null, assignedToUserId: null }, "relatedObjectId"],
+    ["POST", "/api/v1/tasks", { title: "x", description: null, priority: "Medium", dueAt: null, assignedToUserId: null, relatedObjectId: null }, "priority"],
+    ["PUT", "/api/v1/tasks/1", { title: "x", description: null, priority: "Normal", dueAt: null, assignedToUserId: 4 }, "assignedToUserId"],
+    ["PATCH", "/api/v1/tasks/1/assign", { userId: "4" }, "userId"],
+    ["PATCH", "/api/v1/tasks/1/status", { status: "Cancelled" }, "status"],
+  ];
+  for (const [method, path, body, field] of badTasks) {
+    it(`refuses ${method} ${path} with a bad «${field}»`, async () => assertRefused(await server.call(method, path, { body }), field));
+  }
+});
+
+describe("deals and calls", () => {
+  it("lists deals with totals of what is listed", async () => {
+    const all = (await server.get("/api/v1/deals?")).json;
+    assert.equal(all.items.length, 30);
+    assert.equal(all.totals.count, 30);
+    const open = (await server.get("/api/v1/deals?status=Open&manager=4")).json;
+    assert.ok(open.items.length > 0);
+    for (const d of open.items) assert.equal(d.status, "Open");
+    const sum = open.items.reduce((s: number, d: { amount: number | null }) => s + (d.amount ?? 0), 0);
+    assert.deepEqual(open.totals, { count: open.items.length, sum });
+    assertRefused(await server.get("/api/v1/deals?page=1"), "page");
+  });
+
+  it("pages the call journal and serves recordings", async () => {
+    const first = (await server.get("/api/v1/calls?page=1&pageSize=20")).json;
+    assert.equal(first.total, 80);
+    assert.equal((await server.get("/api/v1/calls?page=5&pageSize=20")).json.items.length, 0);
+    const withRecording = first.items.find((c: { recordingUrl: string | null }) => c.recordingUrl);
+    const res = await fetch(withRecording.recordingUrl);
+    assert.equal(res.headers.get("content-type"), "audio/wav");
+    assert.equal(Buffer.from(await res.arrayBuffer()).subarray(0, 4).toString(), "RIFF");
+  });
+});
+
+describe("dashboard and analytics", () => {
+  it("computes figures from the data", async () => {
+    const before = (await server.get("/api/v1/dashboard")).json;
+    assert.equal(Object.keys(before.kpis).length, 8);
+    assert.equal(before.recentLeads.length, 10);
+    await server.post("/api/v1/leads", newLead({ assignedManagerId: 1 }));
+    const after = (await server.get("/api/v1/dashboard")).json;
+    assert.equal(after.kpis.myNewLeads, before.kpis.myNewLeads + 1);
+    assert.equal(after.kpis.myLeadsWeek, before.kpis.myLeadsWeek + 1);
+    const analytics = (await server.get("/api/v1/analytics")).json;
+    assert.equal(analytics.kpis.totalLeads, 121);
+    assert.equal(analytics.bySource.reduce((n: number, r: { total: number }) => n + r.total, 0), 121);
+    assert.ok(Array.isArray(analytics.perManager), "the owner sees the managers");
+  });
+});

@@ -1,0 +1,51 @@
+import assert from "node:assert/strict";
+import { describe, it } from "node:test";
+import { LEAD_SOURCES, OBJECT_STATUSES, OBJECT_TYPES, PERMISSIONS } from "../src/domain/codes.ts";
+import { generateSeed } from "../src/seed/seed.ts";
+
+describe("seed", () => {
+  const now = new Date("2025-03-01T09:00:00Z");
+  const data = generateSeed(now);
+
+  it("has the agency's size", () => {
+    const sizes = {
+      members: data.members.length,
+      offices: data.offices.length,
+      objects: data.objects.length,
+      leads: data.leads.length,
+      clients: data.clients.length,
+      tasks: data.tasks.length,
+      deals: data.deals.length,
+      calls: data.calls.length,
+      feedPlatforms: data.feedPlatforms.length,
+    };
+    assert.deepEqual(sizes, { members: 8, offices: 3, objects: 60, leads: 120, clients: 40, tasks: 50, deals: 30, calls: 80, feedPlatforms: 3 });
+  });
+
+  it("covers every role, kind, deal, status and source", () => {
+    const roles = new Set(data.members.map((m) => m.roleCode));
+    for (const r of ["owner", "admin", "office_head", "manager", "assistant"]) assert.ok(roles.has(r), r);
+    assert.deepEqual(new Set(data.objects.map((o) => o.propertyType)), new Set(OBJECT_TYPES));
+    assert.deepEqual(new Set(data.objects.map((o) => o.status)), new Set(OBJECT_STATUSES));
+    assert.deepEqual(new Set(data.leads.map((l) => l.source)), new Set(LEAD_SOURCES));
+    assert.ok(data.leads.every((l) => l.activities.length > 0), "every lead has a history");
+    assert.ok(data.objects.every((o) => o.address !== null && o.address.value.length > 0));
+  });
+
+  it("is the same every time", () => {
+    const again = generateSeed(now);
+    const plain = (d: typeof data) => JSON.stringify({ ...d, files: [...d.files.keys()] });
+    assert.equal(plain(again), plain(data));
+  });
+
+  it("keeps the permission catalogue of 64 keys, 25 scopable", () => {
+    assert.equal(PERMISSIONS.length, 64);
+    assert.equal(PERMISSIONS.filter((p) => p.scopable).length, 25);
+    for (const role of data.roles) {
+      for (const [key, level] of Object.entries(role.permissions)) {
+        assert.ok(PERMISSIONS.some((p) => p.key === key), `${role.code}: ${key}`);
+        assert.ok(level >= 1 && level <= 3);
+      }
+    }
+  });
+});

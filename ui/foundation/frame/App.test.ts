@@ -1,0 +1,224 @@
+import { render, screen, within } from '@testing-library/svelte';
+import userEvent from '@testing-library/user-event';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { installFakeHost, type FakeHost } from '../testing/fakeHost';
+import { probeLog } from '../testing/probeLog';
+import App from './App.svelte';
+
+// The object card is a probe here, to see each screen being created and destroyed.
+vi.mock('./screens', async (importOriginal) => {
+  const original = await importOriginal<typeof import('./screens')>();
+  const { default: ProbeScreen } = await import('../testing/ProbeScreen.svelte');
+  return { SCREENS: { ...original.SCREENS, object: { title: 'Объект', component: ProbeScreen } } };
+});
+
+let host: FakeHost;
+
+beforeEach(() => {
+  host = installFakeHost({ auth_status: () => true, login: () => null, logout: () => null });
+  window.location.hash = '';
+  window.localStorage.clear();
+  document.documentElement.removeAttribute('data-clientview');
+  probeLog.length = 0;
+});
+
+afterEach(() => vi.restoreAllMocks());
+
+const heading = () => screen.getByRole('heading', { level: 1 });
+const navButton = (name: string) => screen.getByRole('button', { name: new RegExp(name) });
+const activeLinks = () => [...document.querySelectorAll('.navlink.active')].map((b) => b.textContent?.trim());
+
+async function go(hash: string): Promise<void> {
+  window.location.hash = hash;
+  await vi.waitFor(() => expect(window.location.hash).toBe(hash === '' ? '' : hash));
+  await new Promise((resolve) => setTimeout(resolve, 0));
+}
+
+async function startSignedIn(): Promise<ReturnType<typeof userEvent.setup>> {
+  render(App);
+  await screen.findByRole('navigation');
+  return userEvent.setup();
+}
+
+describe('start-up', () => {
+  it('shows a spinner while asking the host, then the application', async () => {
+    render(App);
+    expect(document.querySelector('.center > .spinner')).not.toBeNull();
+    await screen.findByRole('navigation');
+    expect(host.callsOf('auth_status')).toHaveLength(1);
+  });
+
+  it.each([
+    ['answers false', () => false],
+    ['fails', () => Promise.reject(new Error('Сбой связки ключей'))],
+  ])('shows the sign-in screen when auth_status %s', async (_, answer) => {
+    host.on('auth_status', answer);
+    render(App);
+    expect(await screen.findByLabelText('Email')).toBeInTheDocument();
+    expect(screen.queryByRole('navigation')).toBeNull();
+  });
+});
+
+describe('sidebar', () => {
+  it('lists the four groups with their items and icons, then the foot buttons', async () => {
+    await startSignedIn();
+    const nav = screen.getByRole('navigation');
+    const headings = [...nav.querySelectorAll('.nav-group')].map((g) => g.textContent);
+    expect(headings).toEqual(['Основное', 'Клиенты', 'Аналитика', 'Агентство']);
+    const items = [...nav.querySelectorAll('.navlink')].map((b) => [b.querySelector('.ic')?.textContent, b.textContent]);
+    expect(items).toEqual([
+      ['▦', '▦Дашборд'],
+      ['🏠', '🏠Объекты'],
+      ['📨', '📨Заявки'],
+      ['🤝', '🤝Сделки'],
+      ['✓', '✓Задачи'],
+      ['👥', '👥Клиенты'],
+      ['📞', '📞Звонки'],
+      ['📊', '📊Аналитика'],
+      ['🧑‍💼', '🧑‍💼Команда'],
+      ['🏢', '🏢Офисы'],
+      ['🔑', '🔑Роли'],
+      ['📡', '📡Фиды'],
+      ['⚙️', '⚙️Настройки'],
+      ['💳', '💳Тариф'],
+    ]);
+    const foot = [...document.querySelectorAll('.sidebar-foot .navlink')].map((b) => b.textContent?.trim());
+    expect(foot).toEqual(['₽Режим клиента', '👤Профиль', '⏻Выйти']);
+    expect(document.querySelector('.brand img.brand-logo')).toHaveAttribute('src', '/logo.svg');
+  });
+
+  it('navigates to an item on click and highlights it', async () => {
+    const user = await startSignedIn();
+    await user.click(navButton('Звонки'));
+    expect(window.location.hash).toBe('#/calls');
+    await vi.waitFor(() => expect(heading()).toHaveTextContent('Звонки'));
+    expect(activeLinks()).toEqual(['📞Звонки']);
+    await user.click(navButton('Профиль'));
+    expect(window.location.hash).toBe('#/profile');
+    await vi.waitFor(() => expect(activeLinks()).toEqual(['👤Профиль']));
+  });
+});
+
+describe('route table', () => {
+  it.each([
+    ['', 'Дашборд', ['▦Дашборд']],
+    ['#/', 'Дашборд', ['▦Дашборд']],
+    ['#/dashboard', 'Дашборд', ['▦Дашборд']],
+    ['#/nowhere/5', 'Дашборд', []],
+    ['#/objects', 'Объекты', ['🏠Объекты']],
+    ['#/objects/new', 'Проба новый', ['🏠Объекты']],
+    ['#/objects/12', 'Проба 12', ['🏠Объекты']],
+    ['#/objects//12/', 'Проба 12', ['🏠Объекты']],
+    ['#/leads', 'Заявки', ['📨Заявки']],
+    ['#/leads/4', 'Заявка', ['📨Заявки']],
+    ['#/clients/9', 'Клиент', ['👥Клиенты']],
+    ['#/tasks/5', 'Задачи', ['✓Задачи']],
+    ['#/billing/return', 'Тариф', ['💳Тариф']],
+    ['#/profile', 'Профиль', ['👤Профиль']],
+  ])('%j shows %j', async (hash, title, active) => {
+    await go(hash);
+    await startSignedIn();
+    expect(heading()).toHaveTextContent(title);
+    expect(activeLinks()).toEqual(active);
+  });
+
+  it('creates the screen afresh on every route change, even between two cards', async () => {
+    await go('#/objects/1');
+    await startSignedIn();
+    await go('#/objects/2');
+    await vi.waitFor(() => expect(heading()).toHaveTextContent('Проба 2'));
+    await go('#/tasks');
+    await vi.waitFor(() => expect(heading()).toHaveTextContent('Задачи'));
+    expect(probeLog.filter((entry) => entry.startsWith('mount'))).toEqual(['mount 1', 'mount 2']);
+    expect(probeLog.filter((entry) => entry === 'destroy')).toHaveLength(2);
+  });
+});
+
+describe('client view', () => {
+  it('toggles, stores its value and marks the root element', async () => {
+    const user = await startSignedIn();
+    const root = document.documentElement;
+    expect(root).toHaveAttribute('data-clientview', 'off');
+    const toggle = navButton('Режим клиента');
+    expect(toggle).toHaveAttribute('title', 'Скрыть себестоимость (цену собственника) при показе экрана клиенту');
+
+    await user.click(toggle);
+    expect(window.localStorage.getItem('velmar_clientview')).toBe('on');
+    expect(root).toHaveAttribute('data-clientview', 'on');
+    expect(toggle).toHaveClass('active');
+    expect(toggle.querySelector('.ic')).toHaveTextContent('🙈');
+
+    await user.click(toggle);
+    expect(window.localStorage.getItem('velmar_clientview')).toBe('off');
+    expect(root).toHaveAttribute('data-clientview', 'off');
+    expect(toggle).not.toHaveClass('active');
+    expect(toggle.querySelector('.ic')).toHaveTextContent('₽');
+  });
+
+  it.each([
+    ['on', 'on', '🙈'],
+    ['off', 'off', '₽'],
+    ['yes', 'off', '₽'],
+  ])('starts from the stored value %j', async (stored, shown, icon) => {
+    window.localStorage.setItem('velmar_clientview', stored);
+    await startSignedIn();
+    expect(document.documentElement).toHaveAttribute('data-clientview', shown);
+    expect(navButton('Режим клиента').querySelector('.ic')).toHaveTextContent(icon);
+  });
+
+  it('works for the run when storage fails', async () => {
+    vi.spyOn(Storage.prototype, 'getItem').mockImplementation(() => {
+      throw new Error('storage unavailable');
+    });
+    vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
+      throw new Error('storage unavailable');
+    });
+    const user = await startSignedIn();
+    expect(document.documentElement).toHaveAttribute('data-clientview', 'off');
+    await user.click(navButton('Режим клиента'));
+    expect(document.documentElement).toHaveAttribute('data-clientview', 'on');
+  });
+});
+
+describe('sign-in and sign-out', () => {
+  it('signing in from the sign-in screen lands on the dashboard', async () => {
+    host.on('auth_status', () => false);
+    await go('#/objects/7');
+    render(App);
+    const user = userEvent.setup();
+    await user.type(await screen.findByLabelText('Email'), 'agent@velmar.ru');
+    await user.type(screen.getByLabelText('Пароль'), 'pw{Enter}');
+    await screen.findByRole('navigation');
+    expect(window.location.hash).toBe('#/dashboard');
+    await vi.waitFor(() => expect(heading()).toHaveTextContent('Дашборд'));
+  });
+
+  it('signs out to the sign-in screen, keeping client view and the hash; the next sign-in lands on the dashboard', async () => {
+    await go('#/calls');
+    const user = await startSignedIn();
+    await user.click(navButton('Режим клиента'));
+    await user.click(navButton('Выйти'));
+    expect(await screen.findByLabelText('Email')).toHaveValue('');
+    expect(host.callsOf('logout')).toHaveLength(1);
+    expect(window.location.hash).toBe('#/calls');
+    expect(document.documentElement).toHaveAttribute('data-clientview', 'on');
+
+    await user.type(screen.getByLabelText('Email'), 'agent@velmar.ru');
+    await user.type(screen.getByLabelText('Пароль'), 'pw{Enter}');
+    await screen.findByRole('navigation');
+    expect(window.location.hash).toBe('#/dashboard');
+    expect(navButton('Режим клиента')).toHaveClass('active');
+  });
+
+  it('stays in the application when the host fails to sign out', async () => {
+    host.on('logout', () => {
+      throw new Error('Ошибка выхода');
+    });
+    const user = await startSignedIn();
+    await user.click(navButton('Выйти'));
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(screen.getByRole('navigation')).toBeInTheDocument();
+    expect(screen.queryByLabelText('Email')).toBeNull();
+    within(screen.getByRole('navigation')).getByText('Дашборд');
+  });
+});

@@ -1,0 +1,38 @@
+// What each screen of the route table shows. A screen not built yet shows a
+// placeholder with its title; each screen's own module takes its place here.
+
+import type { Component } from 'svelte';
+import ObjectCardPage from '../../listings/ObjectCardPage.svelte';
+import ObjectsPage from '../../listings/ObjectsPage.svelte';
+import type { ScreenId } from './routes';
+
+/** Every screen gets the record id (null unless it is a card). */
+export interface ScreenProps {
+  id: number | null;
+}
+
+export interface ScreenView {
+  title: string;
+  component?: Component<ScreenProps>;
+}
+
+export const SCREENS: Readonly<Record<ScreenId, ScreenView>> = {
+  dashboard: { title: 'Дашборд' },
+  objects: { title: 'Объекты', component: ObjectsPage },
+  object: { title: 'Объект', component: ObjectCardPage },
+  leads: { title: 'Заявки' },
+  lead: { title: 'Заявка' },
+  clients: { title: 'Клиенты' },
+  client: { title: 'Клиент' },
+  tasks: { title: 'Задачи' },
+  deals: { title: 'Сделки' },
+  calls: { title: 'Звонки' },
+  analytics: { title: 'Аналитика' },
+  team: { title: 'Команда' },
+  offices: { title: 'Офисы' },
+  roles: { title: 'Роли и права' },
+  feeds: { title: 'Фиды' },
+  settings: { title: 'Настройки агентства' },
+  billing: { title: 'Тариф' },
+  profile: { title: 'Профиль' },
+};

@@ -1,0 +1,33 @@
+// The toolkit every screen builds on. Screens import from here.
+
+export { api } from './toolkit/api';
+export { auth } from './toolkit/auth';
+export { confirmed, openExternal, pickFile, pickImages, savePdfAndOpen } from './toolkit/dialogs';
+export {
+  NONE,
+  formatDate,
+  formatDateTime,
+  formatMoney,
+  formatNumber,
+  formatPhone,
+  labelOf,
+  roleLabel,
+  statusTone,
+  type Tone,
+} from './toolkit/format';
+export { errorText } from './toolkit/host';
+export * from './toolkit/labels';
+export { PAGE_SIZE, pageCount, pageOf, pageQuery, type Page } from './toolkit/pager';
+export { PERMISSIONS, type Permission } from './toolkit/permissions';
+export { phoneMask } from './toolkit/phoneMask';
+export { currentRoute, navigate, routeSegments } from './toolkit/router';
+export { ScreenState, screenState } from './toolkit/screen.svelte';
+export { BILLING_RETURN_URL } from './config';
+
+export { default as EmptyNote } from './components/EmptyNote.svelte';
+export { default as ErrorLine } from './components/ErrorLine.svelte';
+export { default as ModalForm } from './components/ModalForm.svelte';
+export { default as Pager } from './components/Pager.svelte';
+export { default as SpinnerArea } from './components/SpinnerArea.svelte';
+export { default as SuccessLine } from './components/SuccessLine.svelte';
+export { default as TopBar } from './components/TopBar.svelte';

@@ -1,0 +1,2 @@
+/** What ProbeScreen instances did, in order. */
+export const probeLog: string[] = [];

@@ -1,0 +1,19 @@
+import { invoke } from './host';
+
+type Method = 'GET' | 'POST' | 'PUT' | 'PATCH' | 'DELETE';
+
+function request<T>(method: Method, path: string, body: unknown = null): Promise<T> {
+  return invoke<T>('api_request', { method, path, body: body === undefined ? null : body });
+}
+
+/** Server requests; `path` begins with "/api/v1/" and carries its query. */
+export const api = {
+  get: <T = unknown>(path: string) => request<T>('GET', path),
+  post: <T = unknown>(path: string, body?: unknown) => request<T>('POST', path, body),
+  put: <T = unknown>(path: string, body?: unknown) => request<T>('PUT', path, body),
+  patch: <T = unknown>(path: string, body?: unknown) => request<T>('PATCH', path, body),
+  del: <T = unknown>(path: string) => request<T>('DELETE', path),
+  /** Sends a local file (a path from the open dialog) as a multipart form field. */
+  upload: (path: string, filePath: string, field = 'file') =>
+    invoke<unknown>('api_upload', { path, filePath, field }),
+};

@@ -1,0 +1,62 @@
+import { onDestroy } from 'svelte';
+import { errorText } from './host';
+
+/**
+ * The state every screen shares: loading flag, error line and success line,
+ * and the two ways a screen talks to the server.
+ *
+ * Loads may overlap (a quick click through the pager); only the newest load's
+ * answer is applied, so a slow older page can never overwrite a newer one.
+ * After `dispose` (the screen went away) no answer has any effect.
+ */
+export class ScreenState {
+  loading = $state(true);
+  error = $state('');
+  success = $state('');
+
+  #latestLoad = 0;
+  #disposed = false;
+
+  /** Runs a load; `apply` receives its answer unless a newer load began meanwhile. */
+  async load<T>(request: () => Promise<T>, apply: (answer: T) => void): Promise<void> {
+    const ticket = ++this.#latestLoad;
+    const current = () => ticket === this.#latestLoad && !this.#disposed;
+    this.loading = true;
+    this.error = '';
+    try {
+      const answer = await request();
+      if (current()) apply(answer);
+    } catch (err) {
+      if (current()) this.error = errorText(err);
+    } finally {
+      if (current()) this.loading = false;
+    }
+  }
+
+  /**
+   * Runs a save or another change: clears the error line first and puts a
+   * failure there. Completes with true when the operation succeeded.
+   */
+  async act(operation: () => Promise<unknown>, failurePrefix = ''): Promise<boolean> {
+    this.error = '';
+    try {
+      await operation();
+      return !this.#disposed;
+    } catch (err) {
+      if (!this.#disposed) this.error = failurePrefix + errorText(err);
+      return false;
+    }
+  }
+
+  /** Call when the screen is destroyed; later answers are dropped. */
+  dispose(): void {
+    this.#disposed = true;
+  }
+}
+
+/** A ScreenState tied to the calling component: disposed when it is destroyed. */
+export function screenState(): ScreenState {
+  const state = new ScreenState();
+  onDestroy(() => state.dispose());
+  return state;
+}
