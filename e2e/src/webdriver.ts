@@ -82,6 +82,18 @@ export class Driver {
   }
 }
 
+/** The W3C wire name of an element reference. */
+const ELEMENT_KEY = 'element-6066-11e4-a52e-4f735466cecf';
+
+/** A reference to an element of the page, as WebDriver hands it out. */
+export interface ElementRef {
+  [ELEMENT_KEY]: string;
+}
+
+export function isElementRef(value: unknown): value is ElementRef {
+  return typeof value === 'object' && value !== null && ELEMENT_KEY in value;
+}
+
 export interface WindowRect {
   x: number;
   y: number;
@@ -116,17 +128,49 @@ export class Session {
     return (await send(`${this.base}/execute/async`, 'POST', { script, args })) as T;
   }
 
-  /** The first element matching a CSS selector; its WebDriver reference. */
-  async findCss(selector: string): Promise<string> {
-    const found = (await send(`${this.base}/element`, 'POST', {
-      using: 'css selector',
-      value: selector,
-    })) as Record<string, string>;
-    return Object.values(found)[0];
+  /** The element matching a CSS selector, or null when there is none. */
+  async findCss(selector: string): Promise<ElementRef | null> {
+    try {
+      return (await send(`${this.base}/element`, 'POST', {
+        using: 'css selector',
+        value: selector,
+      })) as ElementRef;
+    } catch (error) {
+      if (error instanceof WebDriverError && error.code === 'no such element') return null;
+      throw error;
+    }
   }
 
-  async click(element: string): Promise<void> {
-    await send(`${this.base}/element/${element}/click`, 'POST', {});
+  /** A click as the user makes it: scrolled into view, at the element's centre. */
+  async click(element: ElementRef): Promise<void> {
+    await send(`${this.base}/element/${element[ELEMENT_KEY]}/click`, 'POST', {});
+  }
+
+  /** Types text into the element as key presses. */
+  async sendKeys(element: ElementRef, text: string): Promise<void> {
+    await send(`${this.base}/element/${element[ELEMENT_KEY]}/value`, 'POST', { text });
+  }
+
+  async text(element: ElementRef): Promise<string> {
+    return (await send(`${this.base}/element/${element[ELEMENT_KEY]}/text`, 'GET')) as string;
+  }
+
+  /** The text of an open alert or confirmation, or null when none is open. */
+  async alertText(): Promise<string | null> {
+    try {
+      return (await send(`${this.base}/alert/text`, 'GET')) as string;
+    } catch (error) {
+      if (error instanceof WebDriverError && error.code === 'no such alert') return null;
+      throw error;
+    }
+  }
+
+  async acceptAlert(): Promise<void> {
+    await send(`${this.base}/alert/accept`, 'POST', {});
+  }
+
+  async dismissAlert(): Promise<void> {
+    await send(`${this.base}/alert/dismiss`, 'POST', {});
   }
 
   async windowRect(): Promise<WindowRect> {

@@ -1,0 +1,164 @@
+// The demo CRM server of this repository, started on the loopback port the
+// build's base URL names, with its test controls on a free port beside it.
+import { spawn, type ChildProcess } from 'node:child_process';
+import { connect } from 'node:net';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+export const DEMO_ACCOUNT = { email: 'demo@velmar.ru', password: 'demo1234' };
+
+const DEMO_SERVER_DIR = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'demo-server');
+
+/** One request as the demo server logged it (secrets masked by the server). */
+export interface LoggedRequest {
+  seq: number;
+  method: string;
+  /** Path and query exactly as received. */
+  url: string;
+  path: string;
+  query: [string, string][];
+  bearer: boolean;
+  body: unknown;
+  status: number | null;
+}
+
+export interface FailureRule {
+  count?: number;
+  status?: number;
+  body?: unknown;
+  method?: string;
+  path?: string;
+  pathPrefix?: string;
+}
+
+function portAnswers(host: string, port: number): Promise<boolean> {
+  return new Promise((resolve) => {
+    const socket = connect(port, host);
+    socket.once('connect', () => {
+      socket.destroy();
+      resolve(true);
+    });
+    socket.once('error', () => resolve(false));
+  });
+}
+
+/** The loopback host and port of an http base URL; anything else is refused. */
+export function loopbackAddress(baseUrl: string): { host: string; port: number } {
+  const url = new URL(baseUrl);
+  if (url.protocol !== 'http:' || !['127.0.0.1', 'localhost'].includes(url.hostname)) {
+    throw new Error(`end-to-end tests need a loopback http base URL, not ${baseUrl}`);
+  }
+  return { host: '127.0.0.1', port: Number(url.port || 80) };
+}
+
+/** Resolves with the first line the child prints, or rejects when it exits first. */
+function firstLine(child: ChildProcess): Promise<string> {
+  return new Promise((resolve, reject) => {
+    let text = '';
+    const onData = (chunk: Buffer) => {
+      text += chunk.toString('utf8');
+      const end = text.indexOf('\n');
+      if (end >= 0) {
+        child.stdout?.off('data', onData);
+        child.stdout?.resume(); // keep draining, the server may print more
+        resolve(text.slice(0, end));
+      }
+    };
+    child.stdout?.on('data', onData);
+    child.once('exit', (code) => reject(new Error(`the demo server exited (${code}) before it listened`)));
+  });
+}
+
+export class DemoServer {
+  private constructor(
+    private readonly child: ChildProcess,
+    /** Where the app's requests go, e.g. http://127.0.0.1:8787. */
+    readonly origin: string,
+    private readonly control: string,
+  ) {}
+
+  static async start(baseUrl: string): Promise<DemoServer> {
+    const { host, port } = loopbackAddress(baseUrl);
+    if (await portAnswers(host, port)) {
+      throw new Error(`${host}:${port} is already in use; stop whatever listens there`);
+    }
+    const child = spawn(
+      process.execPath,
+      ['--import', 'tsx', 'src/main.ts', '--port', String(port), '--control-port', '0', '--quiet'],
+      { cwd: DEMO_SERVER_DIR, stdio: ['ignore', 'pipe', 'inherit'] },
+    );
+    let line: string;
+    try {
+      line = await firstLine(child);
+    } catch (error) {
+      child.kill('SIGTERM');
+      throw error;
+    }
+    const control = /test controls on (http:\/\/127\.0\.0\.1:\d+)/.exec(line)?.[1];
+    if (!control) {
+      child.kill('SIGTERM');
+      throw new Error(`unexpected first line of the demo server: ${line}`);
+    }
+    return new DemoServer(child, `http://${host}:${port}`, control);
+  }
+
+  async stop(): Promise<void> {
+    if (this.child.exitCode !== null || this.child.signalCode !== null) return;
+    const exited = new Promise((resolve) => this.child.once('exit', resolve));
+    this.child.kill('SIGTERM');
+    await exited;
+  }
+
+  private async call<T>(method: string, path: string, body?: unknown): Promise<T> {
+    const response = await fetch(`${this.control}${path}`, {
+      method,
+      headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const value = (await response.json()) as T;
+    if (!response.ok) throw new Error(`demo server control ${method} ${path}: ${JSON.stringify(value)}`);
+    return value;
+  }
+
+  /** Data back to the seed; log, failures and latency cleared; with `sessions` every token revoked. */
+  async reset(options: { sessions?: boolean } = {}): Promise<void> {
+    await this.call('POST', '/control/reset', options);
+  }
+
+  /** Requests received after `since` (a log sequence number), optionally under a path prefix. */
+  log(options: { since?: number; path?: string } = {}): Promise<LoggedRequest[]> {
+    const query = new URLSearchParams({ since: String(options.since ?? 0) });
+    if (options.path) query.set('path', options.path);
+    return this.call('GET', `/control/log?${query}`);
+  }
+
+  /** The sequence number of the last request logged: pass it as `since` to see only what follows. */
+  async mark(): Promise<number> {
+    const entries = await this.log();
+    return entries.at(-1)?.seq ?? 0;
+  }
+
+  async failNext(rule: FailureRule = {}): Promise<void> {
+    await this.call('POST', '/control/fail', rule);
+  }
+
+  async clearFailures(): Promise<void> {
+    await this.call('DELETE', '/control/fail');
+  }
+
+  async latency(ms: number, match: { path?: string; pathPrefix?: string } = {}): Promise<void> {
+    await this.call('POST', '/control/latency', { ms, ...match });
+  }
+
+  async expireAccessTokens(): Promise<void> {
+    await this.call('POST', '/control/expire-access-tokens');
+  }
+
+  async revokeSessions(): Promise<void> {
+    await this.call('POST', '/control/revoke-sessions');
+  }
+
+  async accessTtl(seconds: number): Promise<void> {
+    await this.call('POST', '/control/access-ttl', { seconds });
+  }
+}
