@@ -2,7 +2,11 @@
 // and its own keyring, against the demo CRM server: the page, the window, and
 // the bridge commands called exactly as the page calls them.
 import assert from 'node:assert/strict';
+import { mkdtemp, readFile, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { PAGE_ORIGIN } from '../src/app.ts';
+import { answerFileDialog, OPEN_DIALOG, pressKeys, SAVE_DIALOG } from '../src/desktop-input.ts';
 import { endToEnd, storedSignIn } from '../src/harness.ts';
 
 const e2e = endToEnd(import.meta.url);
@@ -38,6 +42,24 @@ e2e.test('the window opens at 1200×800 and never gets smaller than 900×600', a
   assert.deepEqual([shrunk.width, shrunk.height], [900, 600]);
   const grown = await session.setWindowRect({ width: 1200, height: 800 });
   assert.deepEqual([grown.width, grown.height], [1200, 800]);
+});
+
+e2e.test('copy, paste, select all, undo and redo work in a field', async () => {
+  const session = e2e.app.session;
+  await session.execute(`
+    const field = document.createElement('input');
+    field.id = 'edit-keys';
+    field.style.cssText = 'position:fixed;top:0;left:0;z-index:99999';
+    document.body.append(field);
+    field.focus();`);
+  const value = () => session.execute<string>(`return document.getElementById('edit-keys').value;`);
+  await pressKeys('type:abc', 'ctrl+a', 'ctrl+c', 'End', 'ctrl+v');
+  assert.equal(await value(), 'abcabc');
+  await pressKeys('ctrl+z');
+  assert.equal(await value(), 'abc');
+  await pressKeys('ctrl+shift+z');
+  assert.equal(await value(), 'abcabc');
+  await session.execute(`document.getElementById('edit-keys').remove();`);
 });
 
 e2e.test('sign-in: a wrong password is refused, the right one signs in', async () => {
@@ -91,6 +113,86 @@ e2e.test('open_url refuses a scheme other than mailto, tel, http and https', asy
       error: `plugin:opener|open_url: адрес «${url}» не разрешён: открываются только mailto:, tel:, http: и https:`,
     });
   }
+});
+
+e2e.test('links: new-window links open outside through open_url, the page stays put', async () => {
+  const session = e2e.app.session;
+  const before = await session.url();
+  // Records what reaches the bridge, then adds the links to click.
+  await session.execute(`
+    const handler = window.webkit.messageHandlers.velmar;
+    const post = handler.postMessage.bind(handler);
+    window.__sent = [];
+    handler.postMessage = (text) => { window.__sent.push(JSON.parse(text)); return post(text); };
+    for (const [id, href, target] of [
+      ['blank-https', 'https://example.invalid/help', '_blank'],
+      ['blank-file', 'file:///etc/passwd', '_blank'],
+      ['same-https', 'https://example.invalid/away', ''],
+    ]) {
+      const link = document.createElement('a');
+      Object.assign(link, { id, href, target, textContent: id });
+      link.style.cssText = 'position:fixed;left:10px;z-index:99999;top:' + (10 + 30 * document.querySelectorAll('a[id]').length) + 'px';
+      document.body.append(link);
+    }`);
+  for (const id of ['blank-https', 'blank-file', 'same-https']) {
+    const link = await session.findCss(`#${id}`);
+    assert.ok(link, id);
+    await session.click(link);
+  }
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  const sent = await session.execute<{ cmd: string; args: { url: string } }[]>(
+    `const sent = window.__sent;
+     document.querySelectorAll('a[id]').forEach((link) => link.remove());
+     return sent;`,
+  );
+  // Calls the page itself made meanwhile are not the links'.
+  assert.deepEqual(
+    sent.filter((call) => call.cmd === 'plugin:opener|open_url').map((call) => call.args.url),
+    ['https://example.invalid/help'],
+  );
+  assert.equal(await session.url(), before);
+});
+
+e2e.test('files: only what the native dialogs returned is uploaded, written and opened', async () => {
+  const app = e2e.app;
+  const dir = await mkdtemp(join(tmpdir(), 'velmar-e2e-'));
+  const photo = join(dir, 'photo.jpg');
+  const pdf = join(dir, 'object-1.pdf');
+  await writeFile(photo, 'jpeg-bytes');
+  const upload = { path: '/api/v1/objects/1/photos', filePath: photo, field: 'file' };
+  assert.deepEqual(await app.invoke('api_upload', upload), {
+    ok: false,
+    error: `api_upload: файл «${photo}» не был выбран в окне открытия файла`,
+  });
+
+  const opened = app.invoke('plugin:dialog|open', {
+    options: { multiple: false, filters: [{ name: 'Изображения', extensions: ['jpg'] }] },
+  });
+  await answerFileDialog(OPEN_DIALOG, photo);
+  assert.deepEqual(await opened, { ok: true, value: photo });
+  const uploaded = (await app.value('api_upload', upload)) as { fileName: string };
+  assert.equal(uploaded.fileName, 'photo.jpg');
+
+  const download = { path: '/api/v1/objects/1/pdf?contact=printer', savePath: pdf };
+  assert.equal((await app.invoke('api_download', download)).ok, false);
+  const saved = app.invoke('plugin:dialog|save', {
+    options: { defaultPath: 'object-1.pdf', filters: [{ name: 'PDF', extensions: ['pdf'] }] },
+  });
+  await answerFileDialog(SAVE_DIALOG, pdf);
+  assert.deepEqual(await saved, { ok: true, value: pdf });
+  assert.equal(await app.value('api_download', download), null);
+  assert.match(await readFile(pdf, 'latin1'), /^%PDF-/);
+
+  // Only the downloaded file may be handed to its application (there may be
+  // none here, which is an error of another kind).
+  const refusal =
+    'plugin:opener|open_path: открыть можно только файл, сохранённый программой в этом сеансе';
+  assert.deepEqual(await app.invoke('plugin:opener|open_path', { path: photo }), {
+    ok: false,
+    error: refusal,
+  });
+  const openPdf = await app.invoke('plugin:opener|open_path', { path: pdf });
+  assert.ok(openPdf.ok || openPdf.error !== refusal, JSON.stringify(openPdf));
 });
 
 e2e.test('a restart keeps the session and the local storage', async () => {

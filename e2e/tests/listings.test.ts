@@ -6,7 +6,7 @@ import { mkdtemp, readFile, stat } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { LoggedRequest } from '../src/demo-server.ts';
-import { answerFileDialog, SAVE_DIALOG } from '../src/file-dialog.ts';
+import { answerFileDialog, SAVE_DIALOG } from '../src/desktop-input.ts';
 import { endToEnd } from '../src/harness.ts';
 import { KEY } from '../src/page.ts';
 

@@ -45,6 +45,33 @@ void answer_script_dialog(GtkDialog* box, gint response, gpointer data) {
   gtk_widget_destroy(GTK_WIDGET(box));
 }
 
+// The engine handles copy, cut, paste and select all in fields by itself but
+// binds no key to undo and redo; the usual shortcuts are added here.
+gboolean on_edit_shortcut(GtkAccelGroup*, GObject*, guint key, GdkModifierType modifiers,
+                          gpointer view) {
+  const bool redo = key == GDK_KEY_y || (modifiers & GDK_SHIFT_MASK) != 0;
+  webkit_web_view_execute_editing_command(
+      WEBKIT_WEB_VIEW(view), redo ? WEBKIT_EDITING_COMMAND_REDO : WEBKIT_EDITING_COMMAND_UNDO);
+  return TRUE;
+}
+
+void add_edit_shortcuts(GtkWindow* window, WebKitWebView* view) {
+  GObjectPtr<GtkAccelGroup> shortcuts(gtk_accel_group_new());
+  const struct {
+    guint key;
+    GdkModifierType modifiers;
+  } keys[] = {
+      {GDK_KEY_z, GDK_CONTROL_MASK},
+      {GDK_KEY_z, static_cast<GdkModifierType>(GDK_CONTROL_MASK | GDK_SHIFT_MASK)},
+      {GDK_KEY_y, GDK_CONTROL_MASK},
+  };
+  for (const auto& [key, modifiers] : keys) {
+    gtk_accel_group_connect(shortcuts.get(), key, modifiers, GTK_ACCEL_VISIBLE,
+                            g_cclosure_new(G_CALLBACK(on_edit_shortcut), view, nullptr));
+  }
+  gtk_window_add_accel_group(window, shortcuts.get());
+}
+
 int version_part(const std::string& version, int index) {
   std::size_t start = 0;
   for (int i = 0; i < index && start != std::string::npos; ++i) {
@@ -91,6 +118,7 @@ std::expected<std::unique_ptr<MainWindow>, std::string> MainWindow::create(
   gtk_window_set_default_size(self->window_, config.width, config.height);
   gtk_widget_set_size_request(GTK_WIDGET(self->view_), config.min_width, config.min_height);
   gtk_container_add(GTK_CONTAINER(self->window_), GTK_WIDGET(self->view_));
+  add_edit_shortcuts(self->window_, self->view_);
   g_signal_connect(self->window_, "destroy", G_CALLBACK(on_destroyed), self.get());
   return self;
 }
@@ -166,6 +194,7 @@ gboolean MainWindow::on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog
       alert ? GTK_BUTTONS_OK : GTK_BUTTONS_OK_CANCEL, "%s",
       webkit_script_dialog_get_message(dialog));
   gtk_window_set_title(GTK_WINDOW(box), self.config_.title.c_str());
+  gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);  // Enter answers OK
   // The page waits until the box is answered; the dialog stays alive till then.
   g_signal_connect(box, "response", G_CALLBACK(answer_script_dialog),
                    webkit_script_dialog_ref(dialog));

@@ -64,6 +64,8 @@ void run_on_main(GSourceFunc function, gpointer data, GDestroyNotify destroy) {
     return;
   }
   GSource* source = g_idle_source_new();
+  // Replies go ahead of idle work (the page is waiting for them).
+  g_source_set_priority(source, G_PRIORITY_DEFAULT);
   g_source_set_callback(source, function, data, destroy);
   g_source_attach(source, main_context);
   g_source_unref(source);

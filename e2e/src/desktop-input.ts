@@ -1,14 +1,26 @@
-// The host's native GTK file dialogs, answered as a user does from the keyboard:
-// Ctrl+L for the location, the whole path typed, Return. WebDriver cannot reach
-// these windows, so xdotool types into them on the test display.
+// Real key presses into the app's windows (XTEST through xdotool), for what
+// WebDriver cannot reach: the window's own shortcuts and the native dialogs.
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
 
 const run = promisify(execFile);
-const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+const pause = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
 const MAIN_WINDOW = 'Velmar';
+export const OPEN_DIALOG = 'Открыть файл';
 export const SAVE_DIALOG = 'Сохранить файл';
+
+/** Presses keys in the main window; "type:text" types the text. */
+export async function pressKeys(...keys: string[]): Promise<void> {
+  const main = await visibleWindow(MAIN_WINDOW);
+  if (main === null) throw new Error('the app window is not shown');
+  await run('xdotool', ['windowfocus', '--sync', main]);
+  for (const key of keys) {
+    if (key.startsWith('type:')) await run('xdotool', ['type', '--delay', '20', key.slice(5)]);
+    else await run('xdotool', ['key', key]);
+    await pause(100);
+  }
+}
 
 async function visibleWindow(title: string): Promise<string | null> {
   try {
@@ -25,7 +37,7 @@ async function waitForWindow(title: string, present: boolean, timeoutMs: number)
     const window = await visibleWindow(title);
     if ((window !== null) === present) return window;
     if (Date.now() > deadline) return window;
-    await sleep(100);
+    await pause(100);
   }
 }
 

@@ -1,0 +1,109 @@
+// Helper of the host benchmark (scripts/bench.d/host):
+//
+//   velmar_host_bench serve <port>
+//       a loopback CRM stand-in: any sign-in succeeds, GET /api/v1/bench
+//       answers a small JSON object; runs until stdin closes.
+//   velmar_host_bench direct <base-url> <count> <in-flight>
+//       the same requests made straight from C++ with ApiClient; prints the
+//       wall time in milliseconds.
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "velmar_core/api.hpp"
+#include "velmar_core/auth.hpp"
+
+namespace {
+
+constexpr const char* kAnswer =
+    R"({"id":1,"title":"Квартира, 54 м²","price":12500000,"status":"Active","tags":["a","b"]})";
+
+int serve(int port) {
+  httplib::Server server;
+  // Small answers go out at once, connections stay open (reconnecting 32 at
+  // once overflows the library's short listen queue), and every connection
+  // gets a thread, so the server never sets the pace.
+  server.set_tcp_nodelay(true);
+  server.set_keep_alive_max_count(1000000);
+  server.set_keep_alive_timeout(60);
+  server.new_task_queue = [] { return new httplib::ThreadPool(64); };  // owned by the server
+  server.Post("/api/v1/auth/login", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(R"({"accessToken":"bench-access","refreshToken":"bench-refresh"})",
+                    "application/json");
+  });
+  server.Get("/api/v1/bench", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(kAnswer, "application/json");
+  });
+  if (!server.bind_to_port("127.0.0.1", port)) {
+    std::cerr << "velmar_host_bench: port " << port << " is taken\n";
+    return 1;
+  }
+  std::thread stopper([&server] {
+    std::string line;
+    while (std::getline(std::cin, line)) {
+    }
+    server.stop();
+  });
+  std::cout << "ready" << std::endl;
+  server.listen_after_bind();
+  stopper.join();
+  return 0;
+}
+
+// Wall time of `count` requests with `in_flight` threads, in milliseconds;
+// negative when a request failed.
+double timed_requests(velmar_core::api::ApiClient& client, int count, int in_flight) {
+  std::atomic<int> next{0};
+  std::atomic<int> failures{0};
+  const auto start = std::chrono::steady_clock::now();
+  {
+    std::vector<std::jthread> workers;
+    for (int i = 0; i < in_flight; ++i) {
+      workers.emplace_back([&] {
+        while (next.fetch_add(1) < count) {
+          if (!client.request("GET", "/api/v1/bench", std::nullopt)) {
+            ++failures;
+          }
+        }
+      });
+    }
+  }
+  const std::chrono::duration<double, std::milli> elapsed =
+      std::chrono::steady_clock::now() - start;
+  return failures > 0 ? -1 : elapsed.count();
+}
+
+int direct(const std::string& base_url, int count, int in_flight) {
+  velmar_core::api::ApiClient client(
+      base_url, velmar_core::auth::TokenStore("velmar-bench", velmar_core::auth::memory_store()));
+  client.set_tokens(velmar_core::auth::Tokens{"bench-access", "bench-refresh"});
+  // A first pass opens the connections, as the page's warm-up pass does.
+  timed_requests(client, count, in_flight);
+  const double elapsed = timed_requests(client, count, in_flight);
+  if (elapsed < 0) {
+    std::cerr << "velmar_host_bench: requests failed\n";
+    return 1;
+  }
+  std::printf("%.1f\n", elapsed);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 2 && args[0] == "serve") {
+    return serve(std::stoi(args[1]));
+  }
+  if (args.size() == 4 && args[0] == "direct") {
+    return direct(args[1], std::stoi(args[2]), std::stoi(args[3]));
+  }
+  std::cerr << "usage: velmar_host_bench serve <port> | direct <base-url> <count> <in-flight>\n";
+  return 2;
+}
