@@ -134,12 +134,18 @@ e2e.test('links: new-window links open outside through open_url, the page stays 
       link.style.cssText = 'position:fixed;left:10px;z-index:99999;top:' + (10 + 30 * document.querySelectorAll('a[id]').length) + 'px';
       document.body.append(link);
     }`);
-  for (const id of ['blank-https', 'blank-file', 'same-https']) {
+  // The links that must stay inside go first: clicks are handled in order, so
+  // once the outgoing one has reached the bridge the others have had their turn.
+  for (const id of ['blank-file', 'same-https', 'blank-https']) {
     const link = await session.findCss(`#${id}`);
     assert.ok(link, id);
     await session.click(link);
   }
-  await new Promise((resolve) => setTimeout(resolve, 300));
+  await e2e.page.waitUntil('the outgoing link to reach the bridge', () =>
+    session.execute<boolean>(
+      `return window.__sent.some((call) => call.cmd === 'plugin:opener|open_url');`,
+    ),
+  );
   const sent = await session.execute<{ cmd: string; args: { url: string } }[]>(
     `const sent = window.__sent;
      document.querySelectorAll('a[id]').forEach((link) => link.remove());
