@@ -32,22 +32,9 @@ export type AddressRecord = { value: string } & Partial<Record<Exclude<AddressPa
 export type AddressBody = { [K in AddressPart]?: AddressPartValue };
 
 /** Parts that typing in the address line makes stale; the postal code stays. */
-export const PARTS_CLEARED_ON_TYPING = [
-  'fiasId',
-  'lat',
-  'lon',
-  'region',
-  'area',
-  'city',
-  'settlement',
-  'street',
-  'house',
-  'block',
-  'flat',
-  'kladrId',
-  'fiasLevel',
-  'qcGeo',
-] as const satisfies readonly Exclude<AddressPart, 'value'>[];
+export const PARTS_CLEARED_ON_TYPING = ADDRESS_PARTS.filter(
+  (part): part is Exclude<AddressPart, 'value' | 'postalCode'> => part !== 'value' && part !== 'postalCode',
+);
 
 /** Parts the user may also type by hand under the address line. */
 export type HandTypedPart = 'region' | 'city' | 'postalCode' | 'street' | 'house' | 'block' | 'flat';

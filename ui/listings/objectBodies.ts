@@ -20,20 +20,10 @@ export interface UpdateBody {
   attributes: AttributesBody;
 }
 
-export interface CreateBody {
-  title: string;
+export interface CreateBody extends UpdateBody {
   propertyType: string;
   dealType: string;
-  price: number | null;
-  ownerPrice: number | null;
-  totalArea: number | null;
-  rooms: number | null;
-  floor: number | null;
-  floorsTotal: number | null;
-  description: string | null;
   assignedManagerId: MemberId | null;
-  address: AddressBody | null;
-  attributes: AttributesBody;
 }
 
 /** Everything the card holds for one object. */
