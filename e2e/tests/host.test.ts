@@ -123,6 +123,8 @@ e2e.test('links: new-window links open outside through open_url, the page stays 
     const handler = window.webkit.messageHandlers.velmar;
     const post = handler.postMessage.bind(handler);
     window.__sent = [];
+    window.__clicked = [];
+    window.addEventListener('click', (event) => window.__clicked.push(event.target.id), true);
     handler.postMessage = (text) => { window.__sent.push(JSON.parse(text)); return post(text); };
     for (const [id, href, target] of [
       ['blank-https', 'https://example.invalid/help', '_blank'],
@@ -136,10 +138,23 @@ e2e.test('links: new-window links open outside through open_url, the page stays 
     }`);
   // The links that must stay inside go first: clicks are handled in order, so
   // once the outgoing one has reached the bridge the others have had their turn.
+  // Under Xvfb a WebDriver click now and then never reaches the page at all
+  // (seen after xdotool input); such a click is given again. A click that did
+  // arrive is never repeated, so what the page did with it is what is checked.
   for (const id of ['blank-file', 'same-https', 'blank-https']) {
     const link = await session.findCss(`#${id}`);
     assert.ok(link, id);
-    await session.click(link);
+    for (let attempt = 1; ; attempt++) {
+      await session.click(link);
+      const arrived = await e2e.page
+        .waitUntil(`the click on ${id} to reach the page`, () =>
+          session.execute<boolean>(`return window.__clicked.includes(arguments[0]);`, [id]),
+          3000,
+        )
+        .then(() => true, () => false);
+      if (arrived) break;
+      assert.ok(attempt < 3, `the click on ${id} never reached the page`);
+    }
   }
   await e2e.page.waitUntil('the outgoing link to reach the bridge', () =>
     session.execute<boolean>(
