@@ -2,11 +2,11 @@
 // server: what the user does, what the page shows, and the exact requests the
 // server received.
 import assert from 'node:assert/strict';
-import { mkdtemp, readFile, stat } from 'node:fs/promises';
+import { mkdtemp, readFile, stat, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { LoggedRequest } from '../src/demo-server.ts';
-import { answerFileDialog, SAVE_DIALOG } from '../src/desktop-input.ts';
+import { answerFileDialog, OPEN_DIALOG, SAVE_DIALOG } from '../src/desktop-input.ts';
 import { endToEnd } from '../src/harness.ts';
 import { KEY } from '../src/page.ts';
 
@@ -385,4 +385,40 @@ e2e.test('delete the object after confirming; cancelling keeps it', async (page)
     await e2e.app.invoke('api_request', { method: 'GET', path: `/api/v1/objects/${objectId}` }),
     { ok: false, error: 'Объект не найден' },
   );
+});
+
+// Last on purpose: nothing is clicked after the open dialog has closed, since
+// a WebDriver click right after it now and then never reaches the page.
+e2e.test('a photo chosen in the native open dialog is uploaded and shown', async (page) => {
+  const folder = await mkdtemp(join(tmpdir(), 'velmar-photo-'));
+  const photo = join(folder, 'Фасад дома.png');
+  // A real 1×1 PNG, so the tile has an image to draw.
+  await writeFile(
+    photo,
+    Buffer.from(
+      'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==',
+      'base64',
+    ),
+  );
+  await e2e.app.session.execute(`location.hash = '#/objects/1';`);
+  await page.find({ css: '.topbar h1', text: 'Объект #1', exact: true });
+  const tiles = await e2e.app.session.execute<number>(`return document.querySelectorAll('.photo').length;`);
+  const since = await e2e.server.mark();
+  await page.clickButton('+ Добавить');
+  await answerFileDialog(OPEN_DIALOG, photo);
+  await page.waitUntil('the new photo tile', () =>
+    e2e.app.session.execute<boolean>(
+      `return document.querySelectorAll('.photo').length === arguments[0] + 1;`,
+      [tiles],
+    ),
+  );
+  assert.equal(await page.query('.error'), null);
+  assert.deepEqual((await sent(since)).map(request), [
+    {
+      method: 'POST',
+      url: '/api/v1/objects/1/photos',
+      body: { multipart: [{ field: 'file', fileName: 'Фасад дома.png', contentType: 'image/png', size: 70 }] },
+      status: 201,
+    },
+  ]);
 });
