@@ -7,8 +7,8 @@ import { unprocessable } from "../http/errors.ts";
 import { created, noContent, ok, page } from "../http/reply.ts";
 import { route } from "../http/router.ts";
 import { idText, obj, oneOf, paging, q, type Infer } from "../http/validate.ts";
-import type { Store } from "../store.ts";
 import { addressBody, createBody, updateBody } from "./object-bodies.ts";
+import { requireMemberId } from "./people.ts";
 import { thumbUrl } from "./urls.ts";
 
 function coverUrl(app: App, o: PropertyObject): string | null {
@@ -45,12 +45,6 @@ function detail(app: App, o: PropertyObject) {
     lon: o.address?.lon ?? null,
     createdById: o.createdById,
   };
-}
-
-function requireMember(store: Store, id: number | null, field: string): void {
-  if (id !== null && !store.data.members.some((m) => m.id === id)) {
-    throw unprocessable(`Поле «${field}»: сотрудник #${id} не найден`);
-  }
 }
 
 /** Objections a real server raises about values of the right type. */
@@ -141,7 +135,7 @@ export const objectRoutes = [
     body: createBody,
     handle({ app, body, me }) {
       checkValues(body);
-      requireMember(app.store, body.assignedManagerId, "assignedManagerId");
+      requireMemberId(app, body.assignedManagerId, "assignedManagerId");
       const now = new Date().toISOString();
       const object: PropertyObject = {
         id: app.store.nextId("object"),
@@ -216,7 +210,7 @@ export const objectRoutes = [
     body: assignBody,
     handle({ app, params, body }) {
       const object = app.store.object(params.id);
-      requireMember(app.store, body.managerId, "managerId");
+      requireMemberId(app, body.managerId, "managerId");
       object.assignedManagerId = body.managerId;
       object.updatedAt = new Date().toISOString();
       return noContent();
