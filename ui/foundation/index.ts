@@ -21,7 +21,23 @@ export { PAGE_SIZE, pageCount, pageOf, pageQuery, type Page } from './toolkit/pa
 export { PERMISSIONS, type Permission } from './toolkit/permissions';
 export { phoneMask } from './toolkit/phoneMask';
 export { currentRoute, navigate, routeSegments } from './toolkit/router';
-export { ScreenState, screenState } from './toolkit/screen.svelte';
+export { rowLink } from './toolkit/rowLink';
+export { httpUrl } from './toolkit/urls';
+export { clearSent, clearSentFile } from './toolkit/draft';
+export { ScreenState, screenState, type ActOptions } from './toolkit/screen.svelte';
+export {
+  TEAM_PATH,
+  loadMembers,
+  memberIdOf,
+  memberName,
+  memberNames,
+  memberOptionValue,
+  membersInIdOrder,
+  type Member,
+  type MemberId,
+} from './members/members';
+export { readNumberText, toNumberOrNull } from './inputs/numbers';
+export { NOBODY, memberOptions, tableOptions, type Option } from './inputs/options';
 export { BILLING_RETURN_URL } from './config';
 
 export { default as EmptyNote } from './components/EmptyNote.svelte';
@@ -31,3 +47,8 @@ export { default as Pager } from './components/Pager.svelte';
 export { default as SpinnerArea } from './components/SpinnerArea.svelte';
 export { default as SuccessLine } from './components/SuccessLine.svelte';
 export { default as TopBar } from './components/TopBar.svelte';
+export { default as MemberSelect } from './inputs/MemberSelect.svelte';
+export { default as NumberInput } from './inputs/NumberInput.svelte';
+export { default as Select } from './inputs/Select.svelte';
+export { default as SendSelect } from './inputs/SendSelect.svelte';
+export { default as SendSwitch } from './inputs/SendSwitch.svelte';

@@ -3,7 +3,7 @@ import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { deferred } from '../foundation/testing/fakeHost';
 import { newObjectServer, storedObjectServer } from './cardFixtures';
-import { failWith } from './fakeServer';
+import { failWith } from '../foundation/testing/fakeServer';
 import ObjectCardPage from './ObjectCardPage.svelte';
 
 const field = (label: string) => screen.getByLabelText(label) as HTMLInputElement;

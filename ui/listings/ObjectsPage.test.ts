@@ -2,7 +2,7 @@ import { fireEvent, render, screen, waitFor, within } from '@testing-library/sve
 import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { deferred } from '../foundation/testing/fakeHost';
-import { failWith, fakeServer } from './fakeServer';
+import { failWith, fakeServer } from '../foundation/testing/fakeServer';
 import ObjectsPage from './ObjectsPage.svelte';
 
 const TEAM = [

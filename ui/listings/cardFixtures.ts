@@ -1,6 +1,6 @@
 // Answers of the fake server for an object card in the component tests.
 
-import { fakeServer, type FakeServer, type RouteHandler } from './fakeServer';
+import { fakeServer, type FakeServer, type RouteHandler } from '../foundation/testing/fakeServer';
 import type { HostHandler } from '../foundation/testing/fakeHost';
 
 export const TEAM = [

@@ -71,6 +71,27 @@ describe('ModalForm', () => {
   });
 });
 
+describe('ModalForm focus', () => {
+  it('moves focus to the first field on opening and back to the opener on closing', async () => {
+    const opener = document.createElement('button');
+    document.body.append(opener);
+    opener.focus();
+    const { unmount } = render(ModalForm, {
+      title: 'Новая задача',
+      submitLabel: 'Создать',
+      busyLabel: 'Создание…',
+      busy: false,
+      onclose: () => {},
+      onsubmit: () => {},
+      children: body,
+    });
+    expect(screen.getByLabelText('Название')).toHaveFocus();
+    unmount();
+    expect(opener).toHaveFocus();
+    opener.remove();
+  });
+});
+
 describe('Pager', () => {
   it.each([
     [1, 0],

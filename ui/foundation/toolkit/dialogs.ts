@@ -1,4 +1,5 @@
 import { invoke } from './host';
+import { httpUrl } from './urls';
 
 interface FileFilter {
   name: string;
@@ -31,8 +32,12 @@ export async function pickFile(): Promise<string | null> {
   return answer ?? null;
 }
 
-/** Opens a URL in the user's browser (or mail, phone) application. */
+/**
+ * Opens a web address in the user's browser. Every address the page opens
+ * comes from a server answer, so only http(s) addresses leave the page.
+ */
 export async function openExternal(url: string): Promise<void> {
+  if (httpUrl(url) === null) throw new Error('Недопустимый адрес ссылки');
   await invoke('plugin:opener|open_url', { url });
 }
 

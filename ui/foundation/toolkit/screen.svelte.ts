@@ -1,56 +1,121 @@
 import { onDestroy } from 'svelte';
 import { errorText } from './host';
 
+export interface ActOptions {
+  /** A sentence put in front of the failure's text. */
+  prefix?: string;
+  /** The success line after the operation succeeded. */
+  success?: string;
+  /** Clear the error line when the operation begins (default true). */
+  clearError?: boolean;
+}
+
 /**
  * The state every screen shares: loading flag, error line and success line,
- * and the two ways a screen talks to the server.
+ * and the ways a screen talks to the server. It is the screen's one place for
+ * failures and teardown:
  *
- * Loads may overlap (a quick click through the pager); only the newest load's
- * answer is applied, so a slow older page can never overwrite a newer one.
- * After `dispose` (the screen went away) no answer has any effect.
+ * - Loads may overlap (a quick click through the pager, a list reloaded after
+ *   two quick changes); per part of the screen only the newest load's answer
+ *   is applied, so an older answer can never land last.
+ * - After `dispose` (the screen went away) no answer has any effect, and
+ *   multi-step loads check `active` before their next step.
  */
 export class ScreenState {
   loading = $state(true);
   error = $state('');
   success = $state('');
 
-  #latestLoad = 0;
+  #tickets = new Map<string, number>();
   #disposed = false;
 
-  /** Runs a load; `apply` receives its answer unless a newer load began meanwhile. */
-  async load<T>(request: () => Promise<T>, apply: (answer: T) => void): Promise<void> {
-    const ticket = ++this.#latestLoad;
-    const current = () => ticket === this.#latestLoad && !this.#disposed;
+  /** False once the screen went away: later steps of a load must not start. */
+  get active(): boolean {
+    return !this.#disposed;
+  }
+
+  /**
+   * The screen's main load: shows the spinner, clears the error line, and puts
+   * a failure there. `apply` receives the answer unless a newer load began
+   * meanwhile. Completes with true when its answer was applied.
+   */
+  async load<T>(request: () => Promise<T>, apply: (answer: T) => void): Promise<boolean> {
+    const current = this.#ticket('');
     this.loading = true;
     this.error = '';
     try {
       const answer = await request();
-      if (current()) apply(answer);
+      if (!current()) return false;
+      apply(answer);
+      return true;
     } catch (err) {
       if (current()) this.error = errorText(err);
+      return false;
     } finally {
       if (current()) this.loading = false;
     }
   }
 
   /**
-   * Runs a save or another change: clears the error line first and puts a
-   * failure there. Completes with true when the operation succeeded.
+   * Reloads one part of the screen (photos, comments, a lead's history) without
+   * the spinner. The newest reload of the same part wins. A failure goes to the
+   * error line, or is dropped when `quiet` (the part keeps what it had).
    */
-  async act(operation: () => Promise<unknown>, failurePrefix = ''): Promise<boolean> {
-    this.error = '';
+  async refresh<T>(part: string, request: () => Promise<T>, apply: (answer: T) => void, quiet = false): Promise<boolean> {
+    const current = this.#ticket(part);
     try {
-      await operation();
-      return !this.#disposed;
+      const answer = await request();
+      if (!current()) return false;
+      apply(answer);
+      return true;
     } catch (err) {
-      if (!this.#disposed) this.error = failurePrefix + errorText(err);
+      if (!quiet && current()) this.error = errorText(err);
       return false;
     }
+  }
+
+  /** An auxiliary request whose failure is ignored: undefined when it failed or the screen went away. */
+  async quietly<T>(request: () => Promise<T>): Promise<T | undefined> {
+    try {
+      const answer = await request();
+      return this.#disposed ? undefined : answer;
+    } catch {
+      return undefined;
+    }
+  }
+
+  /**
+   * Runs a save or another change and puts a failure in the error line.
+   * Completes with true when the operation succeeded and the screen is still there.
+   */
+  async act(operation: () => Promise<unknown>, options: ActOptions | string = {}): Promise<boolean> {
+    const { prefix = '', success, clearError = true } = typeof options === 'string' ? { prefix: options } : options;
+    if (clearError) this.error = '';
+    try {
+      await operation();
+      if (this.#disposed) return false;
+      if (success !== undefined) this.success = success;
+      return true;
+    } catch (err) {
+      this.fail(err, prefix);
+      return false;
+    }
+  }
+
+  /** Shows a failure in the error line (nothing once the screen went away). */
+  fail(err: unknown, prefix = ''): void {
+    if (!this.#disposed) this.error = prefix + errorText(err);
   }
 
   /** Call when the screen is destroyed; later answers are dropped. */
   dispose(): void {
     this.#disposed = true;
+  }
+
+  #ticket(part: string): () => boolean {
+    const ticket = (this.#tickets.get(part) ?? 0) + 1;
+    this.#tickets.set(part, ticket);
+    return () => ticket === this.#tickets.get(part) && !this.#disposed;
   }
 }
 

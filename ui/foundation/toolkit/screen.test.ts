@@ -68,3 +68,70 @@ describe('ScreenState.act', () => {
     expect(screen.error).toBe(error);
   });
 });
+
+describe('ScreenState.act options', () => {
+  it('sets the success line only after success and can keep the error line', async () => {
+    const screen = new ScreenState();
+    screen.error = 'прежняя';
+    await screen.act(async () => {}, { success: 'Сохранено', clearError: false });
+    expect(screen).toMatchObject({ error: 'прежняя', success: 'Сохранено' });
+    screen.success = '';
+    await screen.act(async () => Promise.reject(new Error('Ошибка 500')), { success: 'Сохранено' });
+    expect(screen).toMatchObject({ error: 'Ошибка 500', success: '' });
+  });
+
+  it('reports nothing once the screen went away', async () => {
+    const screen = new ScreenState();
+    const late = deferred<void>();
+    const act = screen.act(() => late.promise);
+    screen.dispose();
+    late.reject(new Error('Ошибка 500'));
+    await expect(act).resolves.toBe(false);
+    expect(screen.error).toBe('');
+  });
+});
+
+describe('ScreenState.refresh', () => {
+  it('keeps the newest answer per part, independently of other parts', async () => {
+    const screen = new ScreenState();
+    const oldPhotos = deferred<string>();
+    const newPhotos = deferred<string>();
+    const comments = deferred<string>();
+    const shown: string[] = [];
+    const first = screen.refresh('photos', () => oldPhotos.promise, (v) => shown.push(v));
+    const second = screen.refresh('photos', () => newPhotos.promise, (v) => shown.push(v));
+    const other = screen.refresh('comments', () => comments.promise, (v) => shown.push(v));
+    newPhotos.resolve('new photos');
+    comments.resolve('comments');
+    await Promise.all([second, other]);
+    oldPhotos.resolve('old photos');
+    await first;
+    expect(shown).toEqual(['new photos', 'comments']);
+    expect(screen.loading).toBe(true); // a part's reload never touches the spinner
+  });
+
+  it.each([
+    [false, 'Ошибка 502'],
+    [true, ''],
+  ])('quiet=%s: a failure shows %j and the part keeps what it had', async (quiet, error) => {
+    const screen = new ScreenState();
+    const shown: string[] = [];
+    await screen.refresh('photos', async () => Promise.reject(new Error('Ошибка 502')), (v: string) => shown.push(v), quiet);
+    expect(shown).toEqual([]);
+    expect(screen.error).toBe(error);
+  });
+});
+
+describe('ScreenState.quietly', () => {
+  it.each([
+    ['an answer', async () => 'ok', false, 'ok'],
+    ['a failure', async () => Promise.reject(new Error('x')), false, undefined],
+    ['an answer after the screen went away', async () => 'ok', true, undefined],
+  ])('%s', async (_name, request, disposed, expected) => {
+    const screen = new ScreenState();
+    const pending = screen.quietly(request);
+    if (disposed) screen.dispose();
+    await expect(pending).resolves.toBe(expected);
+    expect(screen.error).toBe('');
+  });
+});

@@ -1,7 +1,7 @@
 // Test double of the CRM server behind the fake host: answers api_request by
 // "METHOD path" and records the requests and uploads the page sends.
 
-import { installFakeHost, type FakeHost, type HostHandler } from '../foundation/testing/fakeHost';
+import { installFakeHost, type FakeHost, type HostHandler } from './fakeHost';
 
 export type RouteHandler = (body: unknown) => unknown;
 
