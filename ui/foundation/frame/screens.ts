@@ -2,6 +2,8 @@
 // placeholder with its title; each screen's own module takes its place here.
 
 import type { Component } from 'svelte';
+import BillingPage from '../../admin/BillingPage.svelte';
+import ProfilePage from '../../admin/ProfilePage.svelte';
 import ObjectCardPage from '../../listings/ObjectCardPage.svelte';
 import ObjectsPage from '../../listings/ObjectsPage.svelte';
 import type { ScreenId } from './routes';
@@ -33,6 +35,6 @@ export const SCREENS: Readonly<Record<ScreenId, ScreenView>> = {
   roles: { title: 'Роли и права' },
   feeds: { title: 'Фиды' },
   settings: { title: 'Настройки агентства' },
-  billing: { title: 'Тариф' },
-  profile: { title: 'Профиль' },
+  billing: { title: 'Тариф', component: BillingPage },
+  profile: { title: 'Профиль', component: ProfilePage },
 };
