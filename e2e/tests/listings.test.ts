@@ -432,6 +432,8 @@ e2e.test('a photo chosen in the native open dialog is uploaded and shown', async
   );
   await e2e.app.session.execute(`location.hash = '#/objects/1';`);
   await page.find({ css: '.topbar h1', text: 'Объект #1', exact: true });
+  // The heading shows while the card still loads; count the tiles once the photos are there.
+  await page.find('.photos .photo');
   const tiles = await e2e.app.session.execute<number>(`return document.querySelectorAll('.photo').length;`);
   const since = await e2e.server.mark();
   await page.clickButton('+ Добавить');
