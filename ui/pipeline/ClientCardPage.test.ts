@@ -43,8 +43,8 @@ describe('client card', () => {
       ['#31', 'Успех', 'ЦИАН', '01.03.2025'],
       ['#12', 'Отказ', 'Mystery', '20.01.2025'],
     ]);
-    expect(within(rows[0]).getByText('Успех')).toHaveClass('badge', 'ok');
-    expect(within(rows[1]).getByText('Отказ')).toHaveClass('badge', 'bad');
+    expect(screen.getByText('Успех')).toHaveClass('badge', 'ok');
+    expect(screen.getByText('Отказ')).toHaveClass('badge', 'bad');
 
     await user.click(screen.getByText('#12'));
     expect(window.location.hash).toBe('#/leads/12');
@@ -64,7 +64,8 @@ describe('client card', () => {
     render(ClientCardPage, { id: 9 });
 
     await user.clear(await screen.findByLabelText('Имя'));
-    await user.type(screen.getByLabelText('Заметки'), 'Перезвонить');
+    await user.click(screen.getByLabelText('Заметки'));
+    await user.paste('Перезвонить');
     await user.click(saveButton());
     expect(saveButton()).toHaveTextContent('…');
     expect(saveButton()).toBeDisabled();

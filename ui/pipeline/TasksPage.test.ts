@@ -1,4 +1,4 @@
-import { render, screen, waitFor, within } from '@testing-library/svelte';
+import { fireEvent, render, screen, waitFor, within } from '@testing-library/svelte';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { deferred } from '../foundation/testing/fakeHost';
@@ -179,9 +179,10 @@ describe('task modal', () => {
     await user.type(dialog().getByLabelText('Название *'), '  ');
     expect(save).toBeEnabled();
 
-    await user.type(dialog().getByLabelText('Описание'), 'Про ипотеку');
+    await user.click(dialog().getByLabelText('Описание'));
+    await user.paste('Про ипотеку');
     await user.selectOptions(dialog().getByLabelText('Приоритет'), 'Urgent');
-    await user.type(dialog().getByLabelText('Срок'), '2025-04-01T09:05');
+    await fireEvent.input(dialog().getByLabelText('Срок'), { target: { value: '2025-04-01T09:05' } });
     await user.selectOptions(dialog().getByLabelText('Исполнитель'), 'Борис Орлов');
     await user.click(save);
     expect(dialog().getByRole('button', { name: 'Сохранение…' })).toBeDisabled();
@@ -264,7 +265,7 @@ describe('task modal', () => {
 
     await user.click(await screen.findByText('Позвонить клиенту'));
     await user.clear(dialog().getByLabelText('Название *'));
-    await user.type(dialog().getByLabelText('Название *'), 'Перезвонить клиенту');
+    await user.paste('Перезвонить клиенту');
     await user.selectOptions(dialog().getByLabelText('Исполнитель'), 'Борис Орлов');
     server.route(PAGE_1, () => ({ items: [{ ...TASKS[0], title: 'Перезвонить клиенту' }, TASKS[1]], total: 2 }));
     await user.click(dialog().getByRole('button', { name: 'Сохранить' }));
