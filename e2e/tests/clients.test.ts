@@ -2,8 +2,8 @@
 // CRM server: search, open, edit and save, a refused save, and a lead opened
 // from the card.
 import assert from 'node:assert/strict';
-import type { LoggedRequest } from '../src/demo-server.ts';
 import { endToEnd } from '../src/harness.ts';
+import { assertBody, changesSince, request } from '../src/requests.ts';
 import { KEY } from '../src/page.ts';
 
 const e2e = endToEnd(import.meta.url);
@@ -20,11 +20,7 @@ interface ClientSummary {
   leadCount: number;
 }
 
-const request = ({ method, url, body, status }: LoggedRequest) => ({ method, url, body, status });
-
-async function sent(since: number): Promise<LoggedRequest[]> {
-  return (await e2e.server.log({ since })).filter((entry) => entry.method !== 'GET');
-}
+const sent = (since: number) => changesSince(e2e.server, since);
 
 const tableRows = (css: string) =>
   e2e.app.session.execute<string[][]>(
@@ -109,10 +105,7 @@ e2e.test('edit and save the card: empty fields go out as null; an empty name is 
     body: save.body,
     status: 204,
   });
-  assert.equal(
-    JSON.stringify(save.body),
-    JSON.stringify({ name: client.name, phone: null, email: client.email, notes: 'Звонить после 18:00' }),
-  );
+  assertBody(save, { name: client.name, phone: null, email: client.email, notes: 'Звонить после 18:00' });
 
   await page.type('#client-name', '');
   since = await e2e.server.mark();

@@ -2,8 +2,8 @@
 // a task created and edited in the modal (due time and assignee), a status
 // changed in the row (and one refused), and a task deleted after confirming.
 import assert from 'node:assert/strict';
-import type { LoggedRequest } from '../src/demo-server.ts';
 import { endToEnd } from '../src/harness.ts';
+import { assertBody, changesSince, request } from '../src/requests.ts';
 
 const e2e = endToEnd(import.meta.url);
 
@@ -11,17 +11,7 @@ const ROW = 'table tbody tr';
 const FIRST_STATUS = 'table tbody tr:first-child select';
 const MODAL_SAVE = { css: '.modal-foot button.primary', text: 'Сохранить', exact: true };
 
-const request = ({ method, url, body, status }: LoggedRequest) => ({ method, url, body, status });
-
-async function sent(since: number): Promise<LoggedRequest[]> {
-  return (await e2e.server.log({ since })).filter((entry) => entry.method !== 'GET');
-}
-
-/** Bodies compared as JSON text, so the order of the members counts too. */
-function assertBody(entry: LoggedRequest | undefined, expected: unknown): void {
-  assert.ok(entry, 'the request was sent');
-  assert.equal(JSON.stringify(entry.body), JSON.stringify(expected));
-}
+const sent = (since: number) => changesSince(e2e.server, since);
 
 /** A datetime-local input is set as its picker sets it: the value, then an input event. */
 async function setDue(value: string): Promise<void> {
