@@ -127,6 +127,6 @@ e2e.test('edit and save the card: empty fields go out as null; an empty name is 
 e2e.test("a lead of the client opens the lead's card", async (page) => {
   const first = await page.find('.card table tbody tr.clickable td:first-child');
   const leadId = (await e2e.app.session.text(first)).replace('#', '');
-  await page.click('.card table tbody tr.clickable');
+  await page.click({ css: '.card table tbody tr.clickable td', text: `#${leadId}`, exact: true });
   await page.waitForHash(`#/leads/${leadId}`);
 });

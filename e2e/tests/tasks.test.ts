@@ -162,7 +162,12 @@ e2e.test('delete the task after confirming; cancelling sends nothing', async (pa
   await page.click({ css: 'table tbody tr:first-child button', text: 'Удалить', exact: true });
   assert.equal(await page.waitForDialog(), 'Удалить задачу?');
   await e2e.app.session.acceptAlert();
-  await page.waitForGone({ css: `${ROW} td.clickable`, text: TITLE });
+  await page.waitForScript(
+    'the list without the deleted task',
+    `const titles = [...document.querySelectorAll('table tbody td.clickable')].map((td) => td.innerText.trim());
+     return titles.length > 0 && !titles.some((title) => title.startsWith(arguments[0]));`,
+    [TITLE],
+  );
   assert.deepEqual((await sent(since)).map(request), [
     { method: 'DELETE', url: `/api/v1/tasks/${taskId}`, body: null, status: 204 },
   ]);
