@@ -2,7 +2,7 @@
 import type { Data } from "../store.ts";
 import { SeedContext } from "./context.ts";
 import { FEED_PLATFORMS, seedObjects } from "./objects.ts";
-import { seedAudit, seedCalls, seedClients, seedDeals, seedLeads, seedTasks } from "./pipeline.ts";
+import { clientsBeforeTheirLeads, seedAudit, seedCalls, seedClients, seedDeals, seedLeads, seedTasks } from "./pipeline.ts";
 import { seedMembers, seedOffices, seedRoles } from "./team.ts";
 
 export function generateSeed(now: Date): Data {
@@ -13,6 +13,7 @@ export function generateSeed(now: Date): Data {
   const objects = seedObjects(ctx);
   const clients = seedClients(ctx);
   const leads = seedLeads(ctx, clients, objects);
+  clientsBeforeTheirLeads(clients, leads);
   const tasks = seedTasks(ctx, objects);
   const deals = seedDeals(ctx, objects, members, offices);
   const calls = seedCalls(ctx, leads);

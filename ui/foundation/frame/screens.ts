@@ -6,6 +6,9 @@ import BillingPage from '../../admin/BillingPage.svelte';
 import ProfilePage from '../../admin/ProfilePage.svelte';
 import ObjectCardPage from '../../listings/ObjectCardPage.svelte';
 import ObjectsPage from '../../listings/ObjectsPage.svelte';
+import ClientCardPage from '../../pipeline/ClientCardPage.svelte';
+import ClientsPage from '../../pipeline/ClientsPage.svelte';
+import TasksPage from '../../pipeline/TasksPage.svelte';
 import type { ScreenId } from './routes';
 
 /** Every screen gets the record id (null unless it is a card). */
@@ -24,9 +27,9 @@ export const SCREENS: Readonly<Record<ScreenId, ScreenView>> = {
   object: { title: 'Объект', component: ObjectCardPage },
   leads: { title: 'Заявки' },
   lead: { title: 'Заявка' },
-  clients: { title: 'Клиенты' },
-  client: { title: 'Клиент' },
-  tasks: { title: 'Задачи' },
+  clients: { title: 'Клиенты', component: ClientsPage },
+  client: { title: 'Клиент', component: ClientCardPage },
+  tasks: { title: 'Задачи', component: TasksPage },
   deals: { title: 'Сделки' },
   calls: { title: 'Звонки' },
   analytics: { title: 'Аналитика' },
