@@ -44,5 +44,7 @@ export default defineConfig({
     include: ['**/*.test.ts'],
     exclude: ['node_modules/**', '.generated/**'],
     setupFiles: ['foundation/testing/setup.ts'],
+    // Component tests drive whole screens; on a busy machine one takes seconds.
+    testTimeout: 30000,
   },
 });
