@@ -22,6 +22,18 @@ export interface LoggedRequest {
   status: number | null;
 }
 
+/** A broken answer the server plays instead of the real one (see the demo server's faults.ts). */
+export interface FaultRule {
+  kind: 'reset' | 'stall' | 'html' | 'not-json' | 'huge' | 'drip';
+  count?: number;
+  status?: number;
+  bytes?: number;
+  everyMs?: number;
+  method?: string;
+  path?: string;
+  pathPrefix?: string;
+}
+
 export interface FailureRule {
   count?: number;
   status?: number;
@@ -149,6 +161,15 @@ export class DemoServer {
 
   async failNext(rule: FailureRule = {}): Promise<void> {
     await this.call('POST', '/control/fail', rule);
+  }
+
+  async fault(rule: FaultRule): Promise<void> {
+    await this.call('POST', '/control/fault', rule);
+  }
+
+  /** Every access and refresh token the server handed out since it started. */
+  issuedTokens(): Promise<string[]> {
+    return this.call('GET', '/control/issued-tokens');
   }
 
   async clearFailures(): Promise<void> {
