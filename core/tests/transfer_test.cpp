@@ -69,8 +69,7 @@ TEST(Upload, SendsOnePartWithNameTypeAndBytes) {
       {"README", "README", "application/octet-stream"},
       {"bad\xff.pdf", "upload", "application/octet-stream"},
       // A line break would end the header line and break the form.
-      {"a\r\nContent-Type: text/html\r\n\r\nx.png", "a%0D%0AContent-Type: text/html%0D%0A%0D%0Ax.png",
-       "image/png"},
+      {"a\r\nX-Injected: 1\r\n\r\nx.png", "a%0D%0AX-Injected: 1%0D%0A%0D%0Ax.png", "image/png"},
       {"line\nbreak.jpg", "line%0Abreak.jpg", "image/jpeg"},
   };
   const std::string bytes = sample_bytes(70000);

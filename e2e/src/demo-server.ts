@@ -87,6 +87,8 @@ export class DemoServer {
     /** Where the app's requests go, e.g. http://127.0.0.1:8787. */
     readonly origin: string,
     private readonly control: string,
+    /** Everything the server printed so far. */
+    readonly output: () => string,
   ) {}
 
   static async start(baseUrl: string): Promise<DemoServer> {
@@ -101,8 +103,15 @@ export class DemoServer {
     const child = spawn(
       process.execPath,
       ['--import', 'tsx', 'src/main.ts', '--port', String(port), '--control-port', '0', '--quiet'],
-      { cwd: DEMO_SERVER_DIR, stdio: ['ignore', 'pipe', 'inherit'] },
+      { cwd: DEMO_SERVER_DIR, stdio: ['ignore', 'pipe', 'pipe'] },
     );
+    // Kept for the leak test, and passed on as before.
+    let output = '';
+    child.stdout?.on('data', (chunk: Buffer) => (output += chunk.toString('utf8')));
+    child.stderr?.on('data', (chunk: Buffer) => {
+      output += chunk.toString('utf8');
+      process.stderr.write(chunk);
+    });
     let line: string;
     try {
       line = await firstLine(child);
@@ -115,7 +124,7 @@ export class DemoServer {
       child.kill('SIGTERM');
       throw new Error(`unexpected first line of the demo server: ${line}`);
     }
-    return new DemoServer(child, `http://${host}:${port}`, control);
+    return new DemoServer(child, `http://${host}:${port}`, control, () => output);
   }
 
   /** Ends the server at once, for a test process that is going away itself. */
