@@ -102,6 +102,12 @@ export class Harness {
     this.current = await App.launch(this.driver, this.env.binary);
   }
 
+  /** Closes the window; the program ends with it. `restart()` opens it again. */
+  async close(): Promise<void> {
+    await this.current?.quit();
+    this.current = undefined;
+  }
+
   /** Closes the window (the program ends with it) and opens the program again. */
   async restart(): Promise<void> {
     await this.current?.quit();

@@ -5,6 +5,8 @@
 // answering meanwhile, and the next request works. Then a storm of parallel
 // requests on an expired token, and bad messages straight to the bridge.
 import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import { promisify } from 'node:util';
 import type { FaultRule } from '../src/demo-server.ts';
 import { endToEnd } from '../src/harness.ts';
 import type { Page } from '../src/page.ts';
@@ -101,6 +103,34 @@ e2e.test('a slow drip arrives whole while the window answers', async (page) => {
   }
   await page.find('table tbody tr.clickable', 30000);
   assert.equal(await page.query('.error'), null);
+});
+
+/** Process ids of this build's program now running. */
+async function programPids(): Promise<string[]> {
+  const { stdout } = await promisify(execFile)('pgrep', ['-f', e2e.env.binary]).catch(
+    () => ({ stdout: '' }),
+  );
+  return stdout.split('\n').filter((line) => line.trim() !== '');
+}
+
+e2e.test('closing the window ends the program within 2 s while a request stalls', async (page) => {
+  await openObjectsWith(page, { kind: 'stall' });
+  await new Promise((resolve) => setTimeout(resolve, 1000)); // the request is waiting now
+  const [pid] = await programPids();
+  assert.ok(pid, 'the program is running');
+  const closed = Date.now();
+  await e2e.close();
+  let gone = -1;
+  while (Date.now() - closed < 10000) {
+    if (!(await programPids()).includes(pid)) {
+      gone = Date.now() - closed;
+      break;
+    }
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  assert.ok(gone >= 0 && gone < 2000, `the program ended ${gone} ms after the window closed`);
+  await e2e.restart();
+  await page.find('aside.sidebar', 15000); // still signed in
 });
 
 e2e.test('64 parallel requests on an expired token share one refresh and stay signed in', async () => {

@@ -77,6 +77,29 @@ export function maskSecrets(value: unknown, path: string): unknown {
   return walk(value);
 }
 
+interface Matching {
+  remaining: number;
+  method: string | null;
+  path: string | null;
+  pathPrefix: string | null;
+}
+
+/** Takes one use of the first rule in `rules` matching the request; used-up rules leave the list. */
+function takeRule<T extends Matching>(rules: T[], method: string, path: string): T | null {
+  const at = rules.findIndex(
+    (r) =>
+      r.remaining > 0 &&
+      (r.method === null || r.method === method) &&
+      (r.path === null || r.path === path) &&
+      (r.pathPrefix === null || path.startsWith(r.pathPrefix)),
+  );
+  if (at < 0) return null;
+  const rule = rules[at];
+  rule.remaining -= 1;
+  if (rule.remaining === 0) rules.splice(at, 1);
+  return rule;
+}
+
 export class Harness {
   log: LoggedRequest[] = [];
   private seq = 0;
@@ -115,17 +138,7 @@ export class Harness {
 
   /** Takes one use of the first fault matching the request, if any. */
   takeFault(method: string, path: string): FaultRule | null {
-    const rule = this.faultRules.find(
-      (r) =>
-        r.remaining > 0 &&
-        (r.method === null || r.method === method) &&
-        (r.path === null || r.path === path) &&
-        (r.pathPrefix === null || path.startsWith(r.pathPrefix)),
-    );
-    if (!rule) return null;
-    rule.remaining -= 1;
-    this.faultRules = this.faultRules.filter((r) => r.remaining > 0);
-    return rule;
+    return takeRule(this.faultRules, method, path);
   }
 
   pendingFailures(): FailRule[] {
@@ -134,17 +147,7 @@ export class Harness {
 
   /** Takes one use of the first rule matching the request, if any. */
   takeFailure(method: string, path: string): FailRule | null {
-    const rule = this.failRules.find(
-      (r) =>
-        r.remaining > 0 &&
-        (r.method === null || r.method === method) &&
-        (r.path === null || r.path === path) &&
-        (r.pathPrefix === null || path.startsWith(r.pathPrefix)),
-    );
-    if (!rule) return null;
-    rule.remaining -= 1;
-    this.failRules = this.failRules.filter((r) => r.remaining > 0);
-    return rule;
+    return takeRule(this.failRules, method, path);
   }
 
   latencyFor(path: string): number {
