@@ -19,13 +19,25 @@ const DASHBOARD_LINK = { css: 'nav .navlink', text: 'Дашборд' };
 // The client's no-progress limit is 30 s; the stall test waits it out.
 const STALL_MS = 45000;
 
-/** A bridge round trip measured inside the page: the host's main thread must answer at once. */
+/**
+ * A bridge round trip measured inside the page: the host's main thread must
+ * answer at once. The best of three, so a machine busy with other work is
+ * not taken for a window that hangs (a blocked main thread delays all three).
+ */
 async function bridgeRoundTripMs(): Promise<number> {
   return e2e.app.session.executeAsync<number>(
     `const done = arguments[0];
-     const started = performance.now();
-     window.webkit.messageHandlers.velmar.postMessage(JSON.stringify({ cmd: 'auth_status' }))
-       .then(() => done(performance.now() - started), () => done(-1));`,
+     const once = () => {
+       const started = performance.now();
+       return window.webkit.messageHandlers.velmar.postMessage(JSON.stringify({ cmd: 'auth_status' }))
+         .then(() => performance.now() - started, () => Infinity);
+     };
+     const pause = () => new Promise((resolve) => setTimeout(resolve, 30));
+     (async () => {
+       let best = Infinity;
+       for (let i = 0; i < 3; i++) { best = Math.min(best, await once()); await pause(); }
+       done(best === Infinity ? -1 : best);
+     })();`,
   );
 }
 
@@ -128,9 +140,10 @@ e2e.test('closing the window ends the program within 2 s while a request stalls'
     }
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
+  console.log(`the program ended ${gone} ms after its window closed`);
   assert.ok(gone >= 0 && gone < 2000, `the program ended ${gone} ms after the window closed`);
   await e2e.restart();
-  await page.find('aside.sidebar', 15000); // still signed in
+  await e2e.page.find('aside.sidebar', 15000); // still signed in
 });
 
 e2e.test('64 parallel requests on an expired token share one refresh and stay signed in', async () => {
