@@ -136,8 +136,8 @@ async function main(): Promise<void> {
     console.log('host: build the app first (make build)');
     return;
   }
-  const pageDir = existsSync(join(repo, 'dist/index.html'))
-    ? join(repo, 'dist')
+  const pageDir = existsSync(join(build, 'ui/dist/index.html'))
+    ? join(build, 'ui/dist')
     : join(repo, 'desktop/fallback-page');
   const work = await mkdtemp(join(tmpdir(), 'velmar-bench-'));
   const port = Number(new URL(baseUrl).port);

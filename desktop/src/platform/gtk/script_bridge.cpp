@@ -110,6 +110,24 @@ void ScriptBridge::attach(WebKitUserContentManager* manager) {
   webkit_user_script_unref(script);
 }
 
+ScriptBridge::~ScriptBridge() {
+  set_view(nullptr);
+}
+
+void ScriptBridge::set_view(WebKitWebView* view) {
+  if (view_ != nullptr) {
+    g_signal_handlers_disconnect_by_data(view_, this);
+  }
+  view_ = view;
+  if (view_ != nullptr) {
+    g_signal_connect(view_, "destroy", G_CALLBACK(on_view_destroyed), this);
+  }
+}
+
+void ScriptBridge::on_view_destroyed(GtkWidget*, gpointer self) {
+  static_cast<ScriptBridge*>(self)->set_view(nullptr);
+}
+
 gboolean ScriptBridge::on_message(WebKitUserContentManager*, JSCValue* message,
                                   WebKitScriptMessageReply* reply, gpointer self) {
   auto& bridge = *static_cast<ScriptBridge*>(self);
