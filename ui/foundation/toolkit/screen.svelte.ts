@@ -2,6 +2,24 @@ import { onDestroy } from 'svelte';
 import { errorText } from './host';
 
 /**
+ * A performance mark set in the frame that first shows the answers of every
+ * screen load in flight; the benchmarks time "screen shown with its data" by
+ * it. Only the latest mark is kept.
+ */
+export const DATA_SHOWN_MARK = 'velmar:data-shown';
+let loadsInFlight = 0;
+
+function loadFinished(): void {
+  loadsInFlight -= 1;
+  if (loadsInFlight > 0 || typeof requestAnimationFrame !== 'function') return;
+  requestAnimationFrame(() => {
+    if (loadsInFlight > 0) return;
+    performance.clearMarks(DATA_SHOWN_MARK);
+    performance.mark(DATA_SHOWN_MARK);
+  });
+}
+
+/**
  * The state every screen shares: loading flag, error line and success line,
  * and the two ways a screen talks to the server.
  *
@@ -23,6 +41,7 @@ export class ScreenState {
     const current = () => ticket === this.#latestLoad && !this.#disposed;
     this.loading = true;
     this.error = '';
+    loadsInFlight += 1;
     try {
       const answer = await request();
       if (current()) apply(answer);
@@ -30,6 +49,7 @@ export class ScreenState {
       if (current()) this.error = errorText(err);
     } finally {
       if (current()) this.loading = false;
+      loadFinished();
     }
   }
 
