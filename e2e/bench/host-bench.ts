@@ -12,7 +12,11 @@ import { screenFigures } from './screen-figures.ts';
 import { notMeasured } from './table.ts';
 
 const [build, repo] = process.argv.slice(2);
-const app = join(build, 'desktop/velmar_desktop');
+// For comparing two builds of the app against the same references in one
+// sitting: VELMAR_BENCH_APP names another velmar_desktop of the same
+// configuration, VELMAR_BENCH_ONLY=bridge or =screens runs one half.
+const app = process.env.VELMAR_BENCH_APP ?? join(build, 'desktop/velmar_desktop');
+const only = process.env.VELMAR_BENCH_ONLY;
 const floor = join(build, 'desktop/velmar_bridge_floor');
 const helper = join(build, 'desktop/velmar_host_bench');
 const miniBrowser = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
@@ -33,16 +37,20 @@ async function main(): Promise<void> {
   const work = await mkdtemp(join(tmpdir(), 'velmar-bench-'));
   const driver = await Driver.start();
   try {
-    console.log('host: bridge');
-    await bridgeFigures(driver, {
-      app,
-      floor,
-      helper: existsSync(helper) ? helper : undefined,
-      baseUrl,
-      work,
-    });
-    console.log('host: page with data');
-    await screenFigures(driver, { app, floor, miniBrowser, pageDir, baseUrl, work });
+    if (only !== 'screens') {
+      console.log('host: bridge');
+      await bridgeFigures(driver, {
+        app,
+        floor,
+        helper: existsSync(helper) ? helper : undefined,
+        baseUrl,
+        work,
+      });
+    }
+    if (only !== 'bridge') {
+      console.log('host: page with data');
+      await screenFigures(driver, { app, floor, miniBrowser, pageDir, baseUrl, work });
+    }
   } finally {
     await driver.stop();
     await rm(work, { recursive: true, force: true });
