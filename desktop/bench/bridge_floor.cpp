@@ -5,6 +5,10 @@
 //       a page whose script (a JavaScript expression giving a promise) calls
 //       the handler "velmar", which answers every call at once as auth_status
 //       would; prints the JSON value the promise resolves to and exits.
+//   velmar_bridge_floor roundtrip-hop <script-file>
+//       the same, but every answer first goes to a worker thread and comes
+//       back to the main thread, as a command run on a worker does: the
+//       cost of those two thread hops, with nothing else of ours.
 //   velmar_bridge_floor page <url>
 //       the same bare window showing a page, until it is closed or killed.
 #include <gtk/gtk.h>
@@ -12,12 +16,34 @@
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
 namespace {
 
 constexpr const char* kDonePrefix = "DONE ";
+
+struct PendingAnswer {
+  WebKitScriptMessageReply* reply;
+  JSCContext* context;
+};
+
+gboolean answer_on_main(gpointer data) {
+  const std::unique_ptr<PendingAnswer> pending(static_cast<PendingAnswer*>(data));
+  JSCValue* answer = jsc_value_new_string(pending->context, "false");
+  webkit_script_message_reply_return_value(pending->reply, answer);
+  g_object_unref(answer);
+  webkit_script_message_reply_unref(pending->reply);
+  g_object_unref(pending->context);
+  return G_SOURCE_REMOVE;
+}
+
+void hop_back(gpointer data, gpointer) {
+  g_idle_add_full(G_PRIORITY_HIGH, answer_on_main, data, nullptr);
+}
+
+GThreadPool* hop_pool = nullptr;  // set in roundtrip-hop mode
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                     gpointer) {
@@ -28,6 +54,13 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
     std::printf("%s\n", call.substr(std::char_traits<char>::length(kDonePrefix)).c_str());
     std::fflush(stdout);
     gtk_main_quit();
+    return TRUE;
+  }
+  if (hop_pool != nullptr) {
+    auto pending = std::make_unique<PendingAnswer>(PendingAnswer{
+        webkit_script_message_reply_ref(reply),
+        JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)))});
+    g_thread_pool_push(hop_pool, pending.release(), nullptr);
     return TRUE;
   }
   JSCValue* answer = jsc_value_new_string(jsc_value_get_context(message), "false");
@@ -60,7 +93,10 @@ std::string page_running(const std::string& script) {
 int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
   const std::string mode = argc == 3 ? argv[1] : "";
-  if (mode == "roundtrip") {
+  if (mode == "roundtrip-hop") {
+    hop_pool = g_thread_pool_new(hop_back, nullptr, 1, FALSE, nullptr);
+  }
+  if (mode == "roundtrip" || mode == "roundtrip-hop") {
     std::ifstream file(argv[2]);
     std::stringstream script;
     script << file.rdbuf();
@@ -82,7 +118,7 @@ int main(int argc, char** argv) {
     bare_window(view);
     webkit_web_view_load_uri(view, argv[2]);
   } else {
-    std::fprintf(stderr, "usage: velmar_bridge_floor roundtrip <script-file> | page <url>\n");
+    std::fprintf(stderr, "usage: velmar_bridge_floor roundtrip[-hop] <script-file> | page <url>\n");
     return 2;
   }
   gtk_main();

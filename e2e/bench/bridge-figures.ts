@@ -9,7 +9,7 @@ import { createInterface } from 'node:readline';
 import { Driver, Session } from '../src/webdriver.ts';
 import { output, sleep, stopChild } from './processes.ts';
 import type { Sample } from './stats.ts';
-import { notMeasured, ratioRow } from './table.ts';
+import { boundRow, notMeasured, ratioRow } from './table.ts';
 
 const RUNS = 5;
 const REQUESTS = 1000;
@@ -100,6 +100,7 @@ export async function bridgeFigures(driver: Driver, setup: BridgeSetup): Promise
          args: { email: 'bench@velmar.test', password: 'bench' } })).then(done, (e) => done(String(e)));`,
     );
     const floorNoop = sample('ms');
+    const floorHop = sample('ms');
     const appNoop = sample('ms');
     const appOne = sample('ms');
     const directOne = sample('ms');
@@ -111,6 +112,7 @@ export async function bridgeFigures(driver: Driver, setup: BridgeSetup): Promise
     for (let run = 0; run <= RUNS; run++) {
       const keep = (target: Sample, value: number) => run > 0 && target.values.push(value);
       keep(floorNoop, Number(await output(setup.floor, ['roundtrip', loopFile])));
+      keep(floorHop, Number(await output(setup.floor, ['roundtrip-hop', loopFile])));
       keep(appNoop, await session.executeAsync<number>(inPage(NOOP_LOOP)));
       keep(appOne, (await apiCalls(1)) / REQUESTS);
       keep(directOne, (await direct(1)) / REQUESTS);
@@ -123,6 +125,13 @@ export async function bridgeFigures(driver: Driver, setup: BridgeSetup): Promise
       unit: 'ms',
     };
     ratioRow(figures.one, appOne, floorOne, 'bare round trip + direct C++', 1.2);
+    // Commands that wait on the network run on a worker: the bare host
+    // answering through a worker thread shows what those two hops cost alone.
+    const hopOne: Sample = {
+      values: floorHop.values.map((roundTrip, i) => roundTrip + directOne.values[i]),
+      unit: 'ms',
+    };
+    boundRow(`${figures.one}: bare host answering from a worker + direct C++ (what bounds it)`, hopOne, floorOne, 'bare round trip + direct C++');
     ratioRow(figures.many, appMany, directMany, 'direct C++, 32 in flight', 1.5);
     console.log(
       `  (direct C++ alone, 1 in flight: ${directOne.values.map((v) => v.toFixed(3)).join(', ')} ms a call)`,

@@ -14,7 +14,8 @@ import { notMeasured } from './table.ts';
 const [build, repo] = process.argv.slice(2);
 // For comparing two builds of the app against the same references in one
 // sitting: VELMAR_BENCH_APP names another velmar_desktop of the same
-// configuration, VELMAR_BENCH_ONLY=bridge or =screens runs one half.
+// configuration, VELMAR_BENCH_ONLY=bridge, =screens or =start (the start figures
+// alone) runs a part.
 const app = process.env.VELMAR_BENCH_APP ?? join(build, 'desktop/velmar_desktop');
 const only = process.env.VELMAR_BENCH_ONLY;
 const floor = join(build, 'desktop/velmar_bridge_floor');
@@ -37,7 +38,7 @@ async function main(): Promise<void> {
   const work = await mkdtemp(join(tmpdir(), 'velmar-bench-'));
   const driver = await Driver.start();
   try {
-    if (only !== 'screens') {
+    if (only === undefined || only === 'bridge') {
       console.log('host: bridge');
       await bridgeFigures(driver, {
         app,
@@ -48,8 +49,9 @@ async function main(): Promise<void> {
       });
     }
     if (only !== 'bridge') {
+      const startOnly = only === 'start';
       console.log('host: page with data');
-      await screenFigures(driver, { app, floor, miniBrowser, pageDir, baseUrl, work });
+      await screenFigures(driver, { app, floor, miniBrowser, pageDir, baseUrl, work, startOnly });
     }
   } finally {
     await driver.stop();

@@ -33,6 +33,8 @@ export interface PageServer {
   url: string;
   /** Resolves with the next first paint reported, in ms since the epoch. */
   nextPaint(): Promise<number>;
+  /** Commands served through the stand-in bridge so far, by name. */
+  served: Map<string, number>;
   close(): void;
 }
 
@@ -45,9 +47,11 @@ async function bodyOf(req: IncomingMessage): Promise<string> {
 export async function startPageServer(dir: string, crmOrigin: string, token: string): Promise<PageServer> {
   let painted: ((t: number) => void) | undefined;
   const root = resolve(dir);
+  const served = new Map<string, number>();
 
   async function command(text: string): Promise<{ status: number; body: string }> {
     const { cmd, args } = JSON.parse(text) as { cmd: string; args: Record<string, unknown> };
+    served.set(cmd, (served.get(cmd) ?? 0) + 1);
     if (cmd === 'auth_status') return { status: 200, body: 'true' };
     if (cmd !== 'api_request') return { status: 400, body: `${cmd}: not served here` };
     const body = args.body ?? null;
@@ -98,6 +102,7 @@ export async function startPageServer(dir: string, crmOrigin: string, token: str
   return {
     url: `http://127.0.0.1:${port}/`,
     nextPaint: () => new Promise<number>((done) => (painted = done)),
+    served,
     close: () => server.close(),
   };
 }

@@ -20,8 +20,7 @@ import {
   type Visit,
 } from './screens.ts';
 import type { Sample } from './stats.ts';
-import { emit, limitRow, notMeasured, ratioRow } from './table.ts';
-import { describe, median } from './stats.ts';
+import { boundRow, limitRow, notMeasured, ratioRow } from './table.ts';
 
 const RUNS = 5;
 const VISITS = 50;
@@ -36,6 +35,8 @@ export interface ScreenSetup {
   pageDir: string | undefined;
   baseUrl: string;
   work: string;
+  /** Only the start figures, without visiting every screen. */
+  startOnly: boolean;
 }
 
 const FIGURES = {
@@ -143,7 +144,7 @@ function startRows(app: StartRun[], miniBrowser: StartRun[], floor: StartRun[]):
   else if (!mbPaint) notMeasured(FIGURES.paint.name, 'MiniBrowser reported no first paint in some run', FIGURES.paint.goal);
   else ratioRow(FIGURES.paint.name, appPaint, mbPaint, 'MiniBrowser', 1.0);
   if (floorPaint && mbPaint) {
-    emitBound('start → first paint, bare WebKit host (what bounds it)', floorPaint, mbPaint);
+    boundRow('start → first paint, bare WebKit host (what bounds it)', floorPaint, mbPaint, 'MiniBrowser');
   }
 
   const states = new Set(app.map((r) => r.dashboardState));
@@ -158,20 +159,7 @@ function startRows(app: StartRun[], miniBrowser: StartRun[], floor: StartRun[]):
 
   const pss = (runs: StartRun[]): Sample => ({ values: runs.map((r) => r.pssMb), unit: 'MB' });
   ratioRow(FIGURES.pss.name, pss(app), pss(miniBrowser), 'MiniBrowser, same page', 0.9);
-  emitBound('PSS, bare WebKit host on the same page (what bounds it)', pss(floor), pss(miniBrowser));
-}
-
-/** A figure shown for what bounds a goal; it has no goal of its own. */
-function emitBound(figure: string, ours: Sample, miniBrowser: Sample): void {
-  const ratio = median(ours.values.map((v, i) => v / miniBrowser.values[i]));
-  emit({
-    figure,
-    ours: describe(ours),
-    reference: `MiniBrowser ${describe(miniBrowser)}`,
-    ratio: `${ratio.toFixed(2)}×`,
-    goal: '—',
-    met: '—',
-  });
+  boundRow('PSS, bare WebKit host on the same page (what bounds it)', pss(floor), pss(miniBrowser), 'MiniBrowser');
 }
 
 /** Every screen VISITS times in one window: memory after the first round and the last, and route timings. */
@@ -258,8 +246,10 @@ export async function screenFigures(driver: Driver, setup: ScreenSetup): Promise
         floor.push(f);
       }
     }
+    // The stand-in bridge must have been used, or the others showed the sign-in screen.
+    console.log(`  stand-in bridge served: ${[...pages.served].map(([c, n]) => `${c} ${n}×`).join(', ') || 'nothing'}`);
     startRows(app, miniBrowser, floor);
-    await visitEveryScreen(driver, appLauncher);
+    if (!setup.startOnly) await visitEveryScreen(driver, appLauncher);
   } finally {
     pages.close();
     await demo.stop();

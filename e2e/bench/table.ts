@@ -60,3 +60,16 @@ export function limitRow(figure: string, ours: Sample, limit: number): void {
     met: median(ours.values) <= limit ? 'yes' : 'no',
   });
 }
+
+/** A figure shown for what bounds a goal; it has no goal of its own. */
+export function boundRow(figure: string, ours: Sample, reference: Sample, referenceName: string): void {
+  const ratio = median(pairedRatios(ours, reference));
+  emit({
+    figure,
+    ours: describe(ours),
+    reference: `${referenceName} ${describe(reference)}`,
+    ratio: `${ratio.toFixed(2)}×`,
+    goal: '—',
+    met: '—',
+  });
+}
