@@ -52,6 +52,21 @@ const API_LOOP = `
   Promise.all(Array.from({ length: inFlight }, worker))
     .then(() => done(performance.now() - t0), (e) => done(-1));`;
 
+// Wall time in ms of 1000 no-op calls with 32 open at once, after one warm-up pass.
+const MANY_NOOP_LOOP = `(async () => {
+  const handler = window.webkit.messageHandlers.velmar;
+  const call = () => handler.postMessage(JSON.stringify({ cmd: 'auth_status', args: {} })).then((r) => JSON.parse(r));
+  const pass = async () => {
+    let next = 0;
+    const worker = async () => { while (next < ${REQUESTS}) { next++; await call(); } };
+    const t0 = performance.now();
+    await Promise.all(Array.from({ length: 32 }, worker));
+    return performance.now() - t0;
+  };
+  await pass();
+  return pass();
+})()`;
+
 const inPage = (expression: string) =>
   `const done = arguments[arguments.length - 1];
    (${expression}).then(done, (e) => done({ error: String(e) }));`;
@@ -89,6 +104,8 @@ export async function bridgeFigures(driver: Driver, setup: BridgeSetup): Promise
   }
   const loopFile = join(setup.work, 'noop-loop.js');
   await writeFile(loopFile, NOOP_LOOP);
+  const manyFile = join(setup.work, 'many-noop-loop.js');
+  await writeFile(manyFile, MANY_NOOP_LOOP);
   const session = await Session.create(driver, {
     'webkitgtk:browserOptions': { binary: setup.app, args: ['--automation'] },
   });
@@ -101,6 +118,7 @@ export async function bridgeFigures(driver: Driver, setup: BridgeSetup): Promise
     );
     const floorNoop = sample('ms');
     const floorHop = sample('ms');
+    const floorMany = sample('ms');
     const appNoop = sample('ms');
     const appOne = sample('ms');
     const directOne = sample('ms');
@@ -118,6 +136,7 @@ export async function bridgeFigures(driver: Driver, setup: BridgeSetup): Promise
       keep(directOne, (await direct(1)) / REQUESTS);
       keep(appMany, await apiCalls(32));
       keep(directMany, await direct(32));
+      keep(floorMany, Number(await output(setup.floor, ['roundtrip-hop', manyFile])));
     }
     ratioRow(figures.noop, appNoop, floorNoop, 'bare WebKit host', 1.15);
     const floorOne: Sample = {
@@ -133,6 +152,9 @@ export async function bridgeFigures(driver: Driver, setup: BridgeSetup): Promise
     };
     boundRow(`${figures.one}: bare host answering from a worker + direct C++ (what bounds it)`, hopOne, floorOne, 'bare round trip + direct C++');
     ratioRow(figures.many, appMany, directMany, 'direct C++, 32 in flight', 1.5);
+    // The same 1000 calls answered by the bare host through a worker, with no
+    // network at all: the page and the engine's share of the figure.
+    boundRow(`${figures.many}: bare host answering from a worker, no network (what bounds it)`, floorMany, directMany, 'direct C++, 32 in flight');
     console.log(
       `  (direct C++ alone, 1 in flight: ${directOne.values.map((v) => v.toFixed(3)).join(', ')} ms a call)`,
     );

@@ -34,6 +34,11 @@ export async function readStamp(wrapper: string): Promise<Stamp> {
 
 /** PSS in kB of a process and every descendant (its web and network processes). */
 export function pssKb(root: number): number {
+  return [...pssByProcess(root).values()].reduce((a, b) => a + b, 0);
+}
+
+/** PSS in kB of a process and each descendant, by program name. */
+export function pssByProcess(root: number): Map<string, number> {
   const children = new Map<number, number[]>();
   for (const entry of readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
@@ -45,19 +50,21 @@ export function pssKb(root: number): number {
       // gone meanwhile
     }
   }
-  let total = 0;
+  const byName = new Map<string, number>();
   const queue = [root];
   while (queue.length) {
     const pid = queue.pop()!;
     try {
       const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
-      total += Number(rollup.match(/^Pss:\s+(\d+) kB/m)?.[1] ?? 0);
+      const name = readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
+      const kb = Number(rollup.match(/^Pss:\s+(\d+) kB/m)?.[1] ?? 0);
+      byName.set(name, (byName.get(name) ?? 0) + kb);
     } catch {
       // gone meanwhile
     }
     queue.push(...(children.get(pid) ?? []));
   }
-  return total;
+  return byName;
 }
 
 export async function stopChild(child: ChildProcess): Promise<void> {

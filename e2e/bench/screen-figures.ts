@@ -8,7 +8,7 @@ import { existsSync } from 'node:fs';
 import { DEMO_ACCOUNT, DemoServer } from '../src/demo-server.ts';
 import { Driver, Session } from '../src/webdriver.ts';
 import { startPageServer, type PageServer } from './page-server.ts';
-import { pssKb, readStamp, sleep, stampedLauncher, stopChild } from './processes.ts';
+import { pssByProcess, pssKb, readStamp, sleep, stampedLauncher, stopChild } from './processes.ts';
 import {
   CARD_ROUTES,
   LIST_ROUTES,
@@ -85,9 +85,10 @@ async function crmToken(origin: string): Promise<string> {
   const answer = await fetch(`${origin}/api/v1/auth/login`, {
     method: 'POST',
     headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify(DEMO_ACCOUNT),
+    body: JSON.stringify({ ...DEMO_ACCOUNT, deviceId: 'desktop' }),
   });
-  const { accessToken } = (await answer.json()) as { accessToken: string };
+  const { accessToken } = (await answer.json()) as { accessToken?: string };
+  if (!accessToken) throw new Error(`the demo server refused the sign-in (${answer.status})`);
   return accessToken;
 }
 
@@ -96,6 +97,14 @@ interface StartRun {
   dashboardMs?: number;
   dashboardState: ScreenState | 'timeout';
   pssMb: number;
+  /** "name MB" for each process of the tree. */
+  parts: string;
+}
+
+function measurePss(pid: number): { pssMb: number; parts: string } {
+  const parts = pssByProcess(pid);
+  const total = [...parts.values()].reduce((a, b) => a + b, 0);
+  return { pssMb: mb(total), parts: [...parts].map(([name, kb]) => `${name} ${mb(kb).toFixed(0)}`).join(', ') };
 }
 
 async function startApp(driver: Driver, launcher: string): Promise<StartRun> {
@@ -111,7 +120,7 @@ async function startApp(driver: Driver, launcher: string): Promise<StartRun> {
       dashboardMs:
         dashboardState === 'shown' && times.dataShown !== null ? times.dataShown - startMs : undefined,
       dashboardState,
-      pssMb: mb(pssKb(pid)),
+      ...measurePss(pid),
     };
   } finally {
     await session.close().catch(() => undefined);
@@ -126,7 +135,7 @@ async function startOther(pages: PageServer, launcher: string, args: string[]): 
     const paint = await Promise.race([painted, sleep(20000).then(() => undefined)]);
     const { pid, startMs } = await readStamp(launcher);
     await sleep(SETTLE_MS);
-    return { paintMs: paint === undefined ? undefined : paint - startMs, dashboardState: 'shown', pssMb: mb(pssKb(pid)) };
+    return { paintMs: paint === undefined ? undefined : paint - startMs, dashboardState: 'shown', ...measurePss(pid) };
   } finally {
     await stopChild(child);
   }
@@ -163,7 +172,21 @@ function startRows(app: StartRun[], miniBrowser: StartRun[], floor: StartRun[]):
 }
 
 /** Every screen VISITS times in one window: memory after the first round and the last, and route timings. */
-async function visitEveryScreen(driver: Driver, launcher: string): Promise<void> {
+/**
+ * The requests a visit made, as the server logged them, sent again straight
+ * from here one after another: the server's and the loopback's share of a
+ * route change. Gives the time in ms.
+ */
+async function replay(demo: DemoServer, since: number, token: string): Promise<number> {
+  const requests = (await demo.log({ since })).filter((r) => r.method === 'GET');
+  const t0 = performance.now();
+  for (const request of requests) {
+    await (await fetch(`${demo.origin}${request.url}`, { headers: { Authorization: `Bearer ${token}` } })).text();
+  }
+  return performance.now() - t0;
+}
+
+async function visitEveryScreen(driver: Driver, launcher: string, demo: DemoServer, token: string): Promise<void> {
   const session = await appSession(driver, launcher);
   try {
     const { pid } = await readStamp(launcher);
@@ -176,18 +199,25 @@ async function visitEveryScreen(driver: Driver, launcher: string): Promise<void>
     const sidebar = await session.execute<string[]>(SIDEBAR_ROUTES);
     const routes = [...new Set([...sidebar, ...CARD_ROUTES])];
     const visits = new Map<string, Visit[]>(routes.map((route) => [route, []]));
+    const replays = new Map<string, number[]>(LIST_ROUTES.map((route) => [route, []]));
+    const pss: string[] = [];
     let firstPss = 0;
     for (let round = 1; round <= VISITS; round++) {
       for (const route of routes) {
+        const since = await demo.mark();
         const visit = await session.executeAsync<Visit>(VISIT, [route, 10000]);
-        if (round > 1) visits.get(route)!.push(visit); // the first visit warms up
+        if (round === 1) continue; // the first visit warms up
+        visits.get(route)!.push(visit);
+        if (visit.state === 'rows' && replays.has(route)) replays.get(route)!.push(await replay(demo, since, token));
       }
-      if (round === 1) {
+      if (round === 1 || round % 10 === 0) {
         await sleep(SETTLE_MS);
-        firstPss = mb(pssKb(pid));
+        const now = mb(pssKb(pid));
+        if (round === 1) firstPss = now;
+        pss.push(`${round}: ${now.toFixed(0)}`);
       }
     }
-    await sleep(SETTLE_MS);
+    console.log(`  PSS in MB after visit rounds ${pss.join(', ')}`);
     const lastPss = mb(pssKb(pid));
     ratioRow(
       `${FIGURES.leak.name} (${routes.length} routes)`,
@@ -196,7 +226,18 @@ async function visitEveryScreen(driver: Driver, launcher: string): Promise<void>
       'after the first visit',
       1.1,
     );
-    for (const route of LIST_ROUTES) routeRow(route, visits.get(route));
+    for (const route of LIST_ROUTES) {
+      routeRow(route, visits.get(route));
+      const serverAlone = replays.get(route)!;
+      if (serverAlone.length > 0) {
+        boundRow(
+          `route change → ${route}: its requests sent straight to the server (what bounds it)`,
+          { values: serverAlone, unit: 'ms' },
+          { values: visits.get(route)!.map((v) => v.ms), unit: 'ms' },
+          'the route change',
+        );
+      }
+    }
   } finally {
     await session.close().catch(() => undefined);
   }
@@ -227,7 +268,8 @@ export async function screenFigures(driver: Driver, setup: ScreenSetup): Promise
     return;
   }
   const demo = await DemoServer.start(setup.baseUrl);
-  const pages = await startPageServer(setup.pageDir!, demo.origin, await crmToken(demo.origin));
+  const token = await crmToken(demo.origin);
+  const pages = await startPageServer(setup.pageDir!, demo.origin, token);
   try {
     await signIn(driver, setup.app);
     const appLauncher = await stampedLauncher(setup.work, setup.app);
@@ -248,8 +290,9 @@ export async function screenFigures(driver: Driver, setup: ScreenSetup): Promise
     }
     // The stand-in bridge must have been used, or the others showed the sign-in screen.
     console.log(`  stand-in bridge served: ${[...pages.served].map(([c, n]) => `${c} ${n}×`).join(', ') || 'nothing'}`);
+    console.log(`  PSS by process, MB, last run: app: ${app.at(-1)?.parts}; MiniBrowser: ${miniBrowser.at(-1)?.parts}; bare host: ${floor.at(-1)?.parts}`);
     startRows(app, miniBrowser, floor);
-    if (!setup.startOnly) await visitEveryScreen(driver, appLauncher);
+    if (!setup.startOnly) await visitEveryScreen(driver, appLauncher, demo, token);
   } finally {
     pages.close();
     await demo.stop();
