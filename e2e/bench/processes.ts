@@ -34,11 +34,18 @@ export async function readStamp(wrapper: string): Promise<Stamp> {
 
 /** PSS in kB of a process and every descendant (its web and network processes). */
 export function pssKb(root: number): number {
-  return [...pssByProcess(root).values()].reduce((a, b) => a + b, 0);
+  return [...memoryByProcess(root).values()].reduce((a, b) => a + b.pss, 0);
 }
 
-/** PSS in kB of a process and each descendant, by program name. */
-export function pssByProcess(root: number): Map<string, number> {
+export interface Memory {
+  /** kB; a shared page counts divided by the processes mapping it, ours or anyone's. */
+  pss: number;
+  /** kB; a shared page counts whole, whoever else maps it. */
+  rss: number;
+}
+
+/** Memory of a process and each descendant, by program name. */
+export function memoryByProcess(root: number): Map<string, Memory> {
   const children = new Map<number, number[]>();
   for (const entry of readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
@@ -50,15 +57,16 @@ export function pssByProcess(root: number): Map<string, number> {
       // gone meanwhile
     }
   }
-  const byName = new Map<string, number>();
+  const byName = new Map<string, Memory>();
   const queue = [root];
   while (queue.length) {
     const pid = queue.pop()!;
     try {
       const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
       const name = readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
-      const kb = Number(rollup.match(/^Pss:\s+(\d+) kB/m)?.[1] ?? 0);
-      byName.set(name, (byName.get(name) ?? 0) + kb);
+      const field = (key: string) => Number(rollup.match(new RegExp(`^${key}:\\s+(\\d+) kB`, 'm'))?.[1] ?? 0);
+      const before = byName.get(name) ?? { pss: 0, rss: 0 };
+      byName.set(name, { pss: before.pss + field('Pss'), rss: before.rss + field('Rss') });
     } catch {
       // gone meanwhile
     }

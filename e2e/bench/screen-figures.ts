@@ -8,7 +8,7 @@ import { existsSync } from 'node:fs';
 import { DEMO_ACCOUNT, DemoServer } from '../src/demo-server.ts';
 import { Driver, Session } from '../src/webdriver.ts';
 import { startPageServer, type PageServer } from './page-server.ts';
-import { pssByProcess, pssKb, readStamp, sleep, stampedLauncher, stopChild } from './processes.ts';
+import { memoryByProcess, pssKb, readStamp, sleep, stampedLauncher, stopChild, type Memory } from './processes.ts';
 import {
   CARD_ROUTES,
   LIST_ROUTES,
@@ -97,14 +97,16 @@ interface StartRun {
   dashboardMs?: number;
   dashboardState: ScreenState | 'timeout';
   pssMb: number;
-  /** "name MB" for each process of the tree. */
+  rssMb: number;
+  /** "name PSS/RSS" in MB for each process of the tree. */
   parts: string;
 }
 
-function measurePss(pid: number): { pssMb: number; parts: string } {
-  const parts = pssByProcess(pid);
-  const total = [...parts.values()].reduce((a, b) => a + b, 0);
-  return { pssMb: mb(total), parts: [...parts].map(([name, kb]) => `${name} ${mb(kb).toFixed(0)}`).join(', ') };
+function measurePss(pid: number): { pssMb: number; rssMb: number; parts: string } {
+  const parts = memoryByProcess(pid);
+  const sum = (key: keyof Memory) => mb([...parts.values()].reduce((a, b) => a + b[key], 0));
+  const each = [...parts].map(([name, m]) => `${name} ${mb(m.pss).toFixed(0)}/${mb(m.rss).toFixed(0)}`);
+  return { pssMb: sum('pss'), rssMb: sum('rss'), parts: each.join(', ') };
 }
 
 async function startApp(driver: Driver, launcher: string): Promise<StartRun> {
@@ -167,8 +169,13 @@ function startRows(app: StartRun[], miniBrowser: StartRun[], floor: StartRun[]):
   }
 
   const pss = (runs: StartRun[]): Sample => ({ values: runs.map((r) => r.pssMb), unit: 'MB' });
+  const rss = (runs: StartRun[]): Sample => ({ values: runs.map((r) => r.rssMb), unit: 'MB' });
   ratioRow(FIGURES.pss.name, pss(app), pss(miniBrowser), 'MiniBrowser, same page', 0.9);
   boundRow('PSS, bare WebKit host on the same page (what bounds it)', pss(floor), pss(miniBrowser), 'MiniBrowser');
+  // PSS shares a library's pages among every program mapping it, other
+  // people's WebKit processes on this machine too; RSS does not move with them.
+  boundRow('RSS sum, same comparison (other programs cannot move it)', rss(app), rss(miniBrowser), 'MiniBrowser');
+  boundRow('RSS sum, bare WebKit host (what bounds it)', rss(floor), rss(miniBrowser), 'MiniBrowser');
 }
 
 /** Every screen VISITS times in one window: memory after the first round and the last, and route timings. */
@@ -212,12 +219,12 @@ async function visitEveryScreen(driver: Driver, launcher: string, demo: DemoServ
       }
       if (round === 1 || round % 10 === 0) {
         await sleep(SETTLE_MS);
-        const now = mb(pssKb(pid));
-        if (round === 1) firstPss = now;
-        pss.push(`${round}: ${now.toFixed(0)}`);
+        const now = measurePss(pid);
+        if (round === 1) firstPss = now.pssMb;
+        pss.push(`${round}: ${now.pssMb.toFixed(0)}/${now.rssMb.toFixed(0)}`);
       }
     }
-    console.log(`  PSS in MB after visit rounds ${pss.join(', ')}`);
+    console.log(`  PSS/RSS in MB after visit rounds ${pss.join(', ')}`);
     const lastPss = mb(pssKb(pid));
     ratioRow(
       `${FIGURES.leak.name} (${routes.length} routes)`,
@@ -290,7 +297,7 @@ export async function screenFigures(driver: Driver, setup: ScreenSetup): Promise
     }
     // The stand-in bridge must have been used, or the others showed the sign-in screen.
     console.log(`  stand-in bridge served: ${[...pages.served].map(([c, n]) => `${c} ${n}×`).join(', ') || 'nothing'}`);
-    console.log(`  PSS by process, MB, last run: app: ${app.at(-1)?.parts}; MiniBrowser: ${miniBrowser.at(-1)?.parts}; bare host: ${floor.at(-1)?.parts}`);
+    console.log(`  PSS/RSS by process, MB, last run: app: ${app.at(-1)?.parts}; MiniBrowser: ${miniBrowser.at(-1)?.parts}; bare host: ${floor.at(-1)?.parts}`);
     startRows(app, miniBrowser, floor);
     if (!setup.startOnly) await visitEveryScreen(driver, appLauncher, demo, token);
   } finally {
