@@ -57,9 +57,9 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
     return TRUE;
   }
   if (hop_pool != nullptr) {
-    auto pending = std::make_unique<PendingAnswer>(PendingAnswer{
-        webkit_script_message_reply_ref(reply),
-        JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)))});
+    auto pending = std::make_unique<PendingAnswer>(
+        PendingAnswer{webkit_script_message_reply_ref(reply),
+                      JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)))});
     g_thread_pool_push(hop_pool, pending.release(), nullptr);
     return TRUE;
   }
@@ -84,7 +84,8 @@ std::string page_running(const std::string& script) {
          "Promise.resolve(" +
          script +
          ").then((result) => velmarHandler.postMessage('DONE ' + JSON.stringify(result)),\n"
-         "  (error) => velmarHandler.postMessage('DONE ' + JSON.stringify({ error: String(error) })));\n"
+         "  (error) => velmarHandler.postMessage('DONE ' + JSON.stringify({ error: String(error) "
+         "})));\n"
          "</script></body></html>";
 }
 
@@ -105,8 +106,8 @@ int main(int argc, char** argv) {
       return 1;
     }
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    g_signal_connect(content, "script-message-with-reply-received::velmar",
-                     G_CALLBACK(on_message), nullptr);
+    g_signal_connect(content, "script-message-with-reply-received::velmar", G_CALLBACK(on_message),
+                     nullptr);
     webkit_user_content_manager_register_script_message_handler_with_reply(content, "velmar",
                                                                            nullptr);
     auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(content));

@@ -402,6 +402,8 @@ e2e.test('a photo chosen in the native open dialog is uploaded and shown', async
   );
   await e2e.app.session.execute(`location.hash = '#/objects/1';`);
   await page.find({ css: '.topbar h1', text: 'Объект #1', exact: true });
+  // The seeded photos come with a load of their own: count them once shown.
+  await page.find('.photo');
   const tiles = await e2e.app.session.execute<number>(`return document.querySelectorAll('.photo').length;`);
   const since = await e2e.server.mark();
   await page.clickButton('+ Добавить');
