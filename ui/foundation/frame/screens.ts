@@ -2,8 +2,11 @@
 // placeholder with its title; each screen's own module takes its place here.
 
 import type { Component } from 'svelte';
+import AnalyticsPage from '../../analytics/AnalyticsPage.svelte';
 import ObjectCardPage from '../../listings/ObjectCardPage.svelte';
 import ObjectsPage from '../../listings/ObjectsPage.svelte';
+import CallsPage from '../../pipeline/CallsPage.svelte';
+import DealsPage from '../../pipeline/DealsPage.svelte';
 import type { ScreenId } from './routes';
 
 /** Every screen gets the record id (null unless it is a card). */
@@ -25,9 +28,9 @@ export const SCREENS: Readonly<Record<ScreenId, ScreenView>> = {
   clients: { title: 'Клиенты' },
   client: { title: 'Клиент' },
   tasks: { title: 'Задачи' },
-  deals: { title: 'Сделки' },
-  calls: { title: 'Звонки' },
-  analytics: { title: 'Аналитика' },
+  deals: { title: 'Сделки', component: DealsPage },
+  calls: { title: 'Звонки', component: CallsPage },
+  analytics: { title: 'Аналитика', component: AnalyticsPage },
   team: { title: 'Команда' },
   offices: { title: 'Офисы' },
   roles: { title: 'Роли и права' },
