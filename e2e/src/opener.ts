@@ -1,0 +1,47 @@
+// Stands in for the user's browser: a default application for http(s) addresses
+// that writes each address it is given to a file instead of opening it. The
+// app's real system opener (GIO) then runs unchanged. Call before the harness
+// starts the driver, so the app inherits the settings.
+import { mkdtemp, mkdir, readFile, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
+export interface OpenedAddresses {
+  /** The addresses opened so far, in order. */
+  list(): Promise<string[]>;
+}
+
+const DESKTOP_ID = 'velmar-e2e-browser.desktop';
+
+export async function recordExternalOpens(): Promise<OpenedAddresses> {
+  const dir = await mkdtemp(join(tmpdir(), 'velmar-opener-'));
+  const log = join(dir, 'opened.txt');
+  const browser = join(dir, 'browser');
+  await writeFile(browser, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${log}'\n`, { mode: 0o755 });
+  await mkdir(join(dir, 'config'));
+  await mkdir(join(dir, 'data/applications'), { recursive: true });
+  await writeFile(
+    join(dir, 'data/applications', DESKTOP_ID),
+    [
+      '[Desktop Entry]',
+      'Type=Application',
+      'Name=Test browser',
+      `Exec=${browser} %u`,
+      'NoDisplay=true',
+      'MimeType=x-scheme-handler/http;x-scheme-handler/https;',
+      '',
+    ].join('\n'),
+  );
+  await writeFile(
+    join(dir, 'config/mimeapps.list'),
+    `[Default Applications]\nx-scheme-handler/http=${DESKTOP_ID}\nx-scheme-handler/https=${DESKTOP_ID}\n`,
+  );
+  process.env.XDG_CONFIG_HOME = join(dir, 'config');
+  process.env.XDG_DATA_DIRS = `${join(dir, 'data')}:${process.env.XDG_DATA_DIRS || '/usr/local/share:/usr/share'}`;
+  return {
+    list: async () => {
+      const text = await readFile(log, 'utf8').catch(() => '');
+      return text.split('\n').filter(Boolean);
+    },
+  };
+}
