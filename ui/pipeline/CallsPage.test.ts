@@ -64,11 +64,11 @@ describe('calls', { timeout: 20000 }, () => {
       'plugin:opener|open_url': failWith('не удалось открыть адрес'),
     });
     render(CallsPage, { id: null });
-    const [http, file] = await screen.findAllByRole('button', { name: '▶ Запись' });
+    const [http, file] = (await screen.findAllByRole('button', { name: '▶ Запись' })) as [HTMLElement, HTMLElement];
 
     await fireEvent.click(http);
     await waitFor(() => expect(server.host.callsOf('plugin:opener|open_url')).toHaveLength(1));
-    expect(server.host.callsOf('plugin:opener|open_url')[0].args).toEqual({ url: CALLS[0].recordingUrl });
+    expect(server.host.callsOf('plugin:opener|open_url')[0]?.args).toEqual({ url: 'http://127.0.0.1:8787/media/calls/1.wav' });
     // Only http(s) leaves the page; the refusal is not shown either.
     await fireEvent.click(file);
     await new Promise((resolve) => setTimeout(resolve, 10));
