@@ -83,7 +83,7 @@ e2e.test('deals: filter by status and manager, keep the last rows on a refusal, 
   // The deal's row opens the card of its object.
   const title = open[0][0];
   since = await e2e.server.mark();
-  await page.click({ css: ROW, text: title });
+  await page.click({ css: `${ROW} td`, text: title, exact: true });
   const hash = await page.waitForHash(/^#\/objects\/\d+$/);
   await page.waitForScript('the object card', `return document.querySelector('#object-title')?.value === arguments[0];`, [title]);
   assert.ok((await urls(since)).includes(`/api/v1/objects/${hash.split('/')[2]}`));
@@ -135,7 +135,7 @@ e2e.test('calls: page the journal, keep the page on a refusal, open a lead and p
 e2e.test('analytics: the six tiles, the funnel from every lead, by source and by manager', async (page) => {
   const since = await e2e.server.mark();
   await page.click({ css: 'nav .navlink', text: 'Аналитика' });
-  await page.find({ css: 'h3', text: 'Воронка' });
+  await page.find('.card .track');
   assert.deepEqual(await urls(since), ['/api/v1/analytics']);
   const answer = await served<{
     kpis: Record<string, number>;
