@@ -23,12 +23,15 @@ const median = (values: number[]) => [...values].sort((a, b) => a - b)[values.le
 
 // Stamps the time the deals answer reaches the page (after the bridge hands it
 // over), then the first moment after the table with all its rows was painted:
-// a frame callback once the rows are in, then a task after that frame.
+// a frame callback once the rows are in, then a task after that frame. The
+// result lands in window.__dealsPainted; the route is changed afterwards, since
+// a navigation drops a pending WebDriver script.
 const MEASURE = `
-  const [count, done] = arguments;
+  const [count] = arguments;
   const handler = window.webkit.messageHandlers.velmar;
   const post = handler.__post ?? (handler.__post = handler.postMessage.bind(handler));
   let arrived;
+  window.__dealsPainted = null;
   handler.postMessage = (text) => {
     const reply = post(text);
     const { cmd, args } = JSON.parse(text);
@@ -37,24 +40,21 @@ const MEASURE = `
     }
     return reply;
   };
-  const painted = () => {
-    const observer = new MutationObserver(check);
-    function check() {
-      if (document.querySelectorAll('.content table tbody tr').length !== count || arrived === undefined) return;
-      observer.disconnect();
-      requestAnimationFrame(() => setTimeout(() => {
-        handler.postMessage = post;
-        done(performance.now() - arrived);
-      }, 0));
-    }
-    observer.observe(document.body, { childList: true, subtree: true });
-  };
-  painted();
-  location.hash = '#/deals';`;
+  const observer = new MutationObserver(() => {
+    if (document.querySelectorAll('.content table tbody tr').length !== count || arrived === undefined) return;
+    observer.disconnect();
+    requestAnimationFrame(() => setTimeout(() => {
+      handler.postMessage = post;
+      window.__dealsPainted = performance.now() - arrived;
+    }, 0));
+  });
+  observer.observe(document.body, { childList: true, subtree: true });`;
 
-// The floor: the same number of rows and cells as one HTML string in the same window.
+// The floor: the same number of rows and cells as one HTML string in the same
+// window. Polled like the measure: WebDriver drops pending scripts after a navigation.
 const REFERENCE = `
-  const [count, done] = arguments;
+  const [count] = arguments;
+  window.__plainPainted = null;
   const cells = '<td>3-комн. квартира, 83.5 м²</td><td>Продажа</td><td class="t-num">32 230 000 ₽</td>' +
     '<td class="muted">Елена Кузнецова</td><td class="muted">Центральный офис</td>' +
     '<td><span class="badge ok">Завершена</span></td><td class="muted t-date">03.02.2025</td>';
@@ -67,7 +67,7 @@ const REFERENCE = `
   requestAnimationFrame(() => setTimeout(() => {
     const ms = performance.now() - t0;
     box.remove();
-    done(ms);
+    window.__plainPainted = ms;
   }, 0));`;
 
 function children(): Map<number, number[]> {
@@ -131,8 +131,11 @@ async function main(): Promise<void> {
       for (let run = 0; run < RUNS; run++) {
         await session.execute(`location.hash = '#/dashboard';`);
         await harness.page.waitForText('Дашборд', 'h1');
-        ours.push(await session.executeAsync<number>(MEASURE, [size]));
-        plain.push(await session.executeAsync<number>(REFERENCE, [size]));
+        await session.execute(MEASURE, [size]);
+        await session.execute(`location.hash = '#/deals';`);
+        ours.push(await harness.page.waitForScript<number>('the deals table', 'return window.__dealsPainted;', [], 300000));
+        await session.execute(REFERENCE, [size]);
+        plain.push(await harness.page.waitForScript<number>('the plain table', 'return window.__plainPainted;', [], 300000));
       }
       await sleep(1000);
       const pss = webProcessPssKb(appPid);
