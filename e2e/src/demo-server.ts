@@ -189,6 +189,11 @@ export class DemoServer {
     await this.call('POST', '/control/latency', { ms, ...match });
   }
 
+  /** Benchmark only: the deals list becomes `count` deals over the seeded objects (a reset puts the seed back). */
+  async benchDeals(count: number): Promise<void> {
+    await this.call('POST', '/control/bench-deals', { count });
+  }
+
   async expireAccessTokens(): Promise<void> {
     await this.call('POST', '/control/expire-access-tokens');
   }

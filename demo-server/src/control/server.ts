@@ -1,6 +1,7 @@
 // The test controls, on their own loopback port. The app never calls them.
 import type { IncomingMessage, ServerResponse } from "node:http";
 import type { App } from "../app.ts";
+import { benchDeals } from "../seed/bench-deals.ts";
 import { FAULT_KINDS, type FaultKind } from "./harness.ts";
 
 function readJson(req: IncomingMessage): Promise<Record<string, unknown>> {
@@ -101,6 +102,12 @@ export function controlHandler(app: App) {
         case "POST /control/latency":
           app.harness.latency = { ms: optInt(body, "ms", 0), path: optText(body, "path"), pathPrefix: optText(body, "pathPrefix") };
           return reply(res, 200, app.harness.latency);
+        case "POST /control/bench-deals": {
+          // Benchmark only: the deals list replaced by `count` deals (a reset puts the seed back).
+          const { objects, members, offices } = app.store.data;
+          app.store.data.deals = benchDeals(optInt(body, "count", 0), objects, members, offices);
+          return reply(res, 200, { deals: app.store.data.deals.length });
+        }
         case "GET /control/issued-tokens":
           // Test controls only: the leak test searches the program's files for these.
           return reply(res, 200, app.sessions.issued);

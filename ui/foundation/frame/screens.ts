@@ -4,10 +4,13 @@
 import type { Component } from 'svelte';
 import BillingPage from '../../admin/BillingPage.svelte';
 import ProfilePage from '../../admin/ProfilePage.svelte';
+import AnalyticsPage from '../../analytics/AnalyticsPage.svelte';
 import ObjectCardPage from '../../listings/ObjectCardPage.svelte';
 import ObjectsPage from '../../listings/ObjectsPage.svelte';
+import CallsPage from '../../pipeline/CallsPage.svelte';
 import ClientCardPage from '../../pipeline/ClientCardPage.svelte';
 import ClientsPage from '../../pipeline/ClientsPage.svelte';
+import DealsPage from '../../pipeline/DealsPage.svelte';
 import TasksPage from '../../pipeline/TasksPage.svelte';
 import type { ScreenId } from './routes';
 
@@ -33,6 +36,12 @@ export const SCREENS: Readonly<Record<ScreenId, ScreenView>> = {
   deals: { title: 'Сделки' },
   calls: { title: 'Звонки' },
   analytics: { title: 'Аналитика' },
+  clients: { title: 'Клиенты' },
+  client: { title: 'Клиент' },
+  tasks: { title: 'Задачи' },
+  deals: { title: 'Сделки', component: DealsPage },
+  calls: { title: 'Звонки', component: CallsPage },
+  analytics: { title: 'Аналитика', component: AnalyticsPage },
   team: { title: 'Команда' },
   offices: { title: 'Офисы' },
   roles: { title: 'Роли и права' },
