@@ -4,6 +4,9 @@
 import type { Component } from 'svelte';
 import ObjectCardPage from '../../listings/ObjectCardPage.svelte';
 import ObjectsPage from '../../listings/ObjectsPage.svelte';
+import FeedsPage from '../../admin/FeedsPage.svelte';
+import RolesPage from '../../admin/RolesPage.svelte';
+import SettingsPage from '../../admin/SettingsPage.svelte';
 import type { ScreenId } from './routes';
 
 /** Every screen gets the record id (null unless it is a card). */
@@ -30,9 +33,9 @@ export const SCREENS: Readonly<Record<ScreenId, ScreenView>> = {
   analytics: { title: 'Аналитика' },
   team: { title: 'Команда' },
   offices: { title: 'Офисы' },
-  roles: { title: 'Роли и права' },
-  feeds: { title: 'Фиды' },
-  settings: { title: 'Настройки агентства' },
+  roles: { title: 'Роли и права', component: RolesPage },
+  feeds: { title: 'Фиды', component: FeedsPage },
+  settings: { title: 'Настройки агентства', component: SettingsPage },
   billing: { title: 'Тариф' },
   profile: { title: 'Профиль' },
 };
