@@ -66,7 +66,7 @@ e2e.test('create a role as a copy of another and change its permissions', async 
 
   // Two quick changes of different permissions while the server is slow: both land.
   since = await e2e.server.mark();
-  await e2e.server.latency(700, { pathPrefix: '/api/v1/roles/8/permission' });
+  await e2e.server.latency(3000, { pathPrefix: '/api/v1/roles/8/permission' });
   await page.click(control('Роли: Просмотр'));
   await page.click(control('Роли: Создание'));
   assert.equal((await shown('Роли: Просмотр')).busy, true, 'the first change is still on its way');
