@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { PERMISSIONS } from '../foundation';
 import { copySourceOptions, levelOf, newRoleBody, permissionGroups, rolePaths, type RoleSummary } from './roles';
 
-const ROLES: RoleSummary[] = [
+const ROLES: [RoleSummary, RoleSummary] = [
   { id: 1, code: 'owner', name: 'Владелец', isSystem: true, memberCount: 1 },
   { id: 7, code: 'custom_7', name: 'Стажёр', isSystem: false, memberCount: 0 },
 ];
