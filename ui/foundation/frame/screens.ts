@@ -2,11 +2,13 @@
 // placeholder with its title; each screen's own module takes its place here.
 
 import type { Component } from 'svelte';
-import ObjectCardPage from '../../listings/ObjectCardPage.svelte';
-import ObjectsPage from '../../listings/ObjectsPage.svelte';
+import BillingPage from '../../admin/BillingPage.svelte';
 import FeedsPage from '../../admin/FeedsPage.svelte';
+import ProfilePage from '../../admin/ProfilePage.svelte';
 import RolesPage from '../../admin/RolesPage.svelte';
 import SettingsPage from '../../admin/SettingsPage.svelte';
+import ObjectCardPage from '../../listings/ObjectCardPage.svelte';
+import ObjectsPage from '../../listings/ObjectsPage.svelte';
 import type { ScreenId } from './routes';
 
 /** Every screen gets the record id (null unless it is a card). */
@@ -36,6 +38,6 @@ export const SCREENS: Readonly<Record<ScreenId, ScreenView>> = {
   roles: { title: 'Роли и права', component: RolesPage },
   feeds: { title: 'Фиды', component: FeedsPage },
   settings: { title: 'Настройки агентства', component: SettingsPage },
-  billing: { title: 'Тариф' },
-  profile: { title: 'Профиль' },
+  billing: { title: 'Тариф', component: BillingPage },
+  profile: { title: 'Профиль', component: ProfilePage },
 };
