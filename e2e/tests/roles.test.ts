@@ -94,7 +94,7 @@ e2e.test('create a role as a copy of another and change its permissions', async 
 
 e2e.test('a refused change shows the refusal and the stored value', async (page) => {
   await page.click({ css: ROLE, text: 'Владелец' });
-  await page.find({ css: '.card.pad h2', text: 'Владелец', exact: true });
+  await page.find({ css: '.card.pad h2', text: 'Владелец · системная', exact: true });
   await page.find({ css: '.card.pad .notice', text: 'Системная роль — права заданы по умолчанию (изменения могут быть ограничены).' });
   const since = await e2e.server.mark();
   await page.click(control('Биллинг: Просмотр'));
