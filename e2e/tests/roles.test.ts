@@ -103,5 +103,6 @@ e2e.test('a refused change shows the refusal and the stored value', async (page)
   assert.deepEqual(await sent(since), [
     { method: 'PATCH', url: '/api/v1/roles/1/permission', body: { key: 'billing.view', scope: 0 }, status: 403 },
   ]);
+  await e2e.app.session.execute(`document.querySelector('main').scrollTo(0, 0);`);
   await e2e.screenshot('roles-system');
 });
