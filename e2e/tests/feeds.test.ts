@@ -6,8 +6,10 @@ import { promisify } from 'node:util';
 import type { LoggedRequest } from '../src/demo-server.ts';
 import type { ElementRef } from '../src/webdriver.ts';
 import { endToEnd } from '../src/harness.ts';
+import { installBrowserRecorder } from '../src/opener.ts';
 
 const run = promisify(execFile);
+const browser = installBrowserRecorder();
 const e2e = endToEnd(import.meta.url);
 
 const URL_CELL = 'table tbody td.feed-url';
@@ -54,6 +56,10 @@ e2e.test('copy a feed URL onto the system clipboard', async (page) => {
   await clickInRow('ЦИАН', 'Копировать');
   await page.waitForText('Ссылка скопирована', '.success');
   assert.equal(await clipboard(), urls[1]);
+
+  await clickInRow('ЦИАН', 'Открыть');
+  await page.waitUntil('the browser to receive the feed', async () => browser.opened().length > 0);
+  assert.deepEqual(browser.opened(), [urls[1]]);
   await e2e.screenshot('feeds');
 });
 

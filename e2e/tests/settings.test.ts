@@ -3,7 +3,9 @@
 import assert from 'node:assert/strict';
 import type { LoggedRequest } from '../src/demo-server.ts';
 import { endToEnd } from '../src/harness.ts';
+import { installBrowserRecorder } from '../src/opener.ts';
 
+const browser = installBrowserRecorder();
 const e2e = endToEnd(import.meta.url);
 
 const SAVE = { css: 'button.primary', text: 'Сохранить', exact: true };
@@ -96,6 +98,11 @@ e2e.test('save the maps tab with a masked key', async (page) => {
 e2e.test('create an API key, see it once, then revoke it after confirming', async (page) => {
   await openTab('Интеграции и API');
   await page.find({ css: 'table tbody tr', text: 'vk_3f9a1c…' });
+  // The DaData link opens in the system browser; the window stays on the screen.
+  await page.click({ css: 'a', text: 'dadata.ru', exact: true });
+  await page.waitUntil('the browser to receive the DaData site', async () => browser.opened().length > 0);
+  assert.deepEqual(browser.opened(), ['https://dadata.ru/']);
+  assert.equal(await page.hash(), '#/settings');
   let since = await e2e.server.mark();
   await page.type('input[aria-label="Описание ключа"]', 'Обмен с сайтом');
   await page.clickButton('+ Создать ключ');
