@@ -57,9 +57,11 @@ e2e.test('copy a feed URL onto the system clipboard', async (page) => {
   await page.waitForText('Ссылка скопирована', '.success');
   assert.equal(await clipboard(), urls[1]);
 
+  // The recorder serves every file of the run: only what this click opened counts.
+  const opened = browser.opened().length;
   await clickInRow('ЦИАН', 'Открыть');
-  await page.waitUntil('the browser to receive the feed', async () => browser.opened().length > 0);
-  assert.deepEqual(browser.opened(), [urls[1]]);
+  await page.waitUntil('the browser to receive the feed', async () => browser.opened().length > opened);
+  assert.deepEqual(browser.opened().slice(opened), [urls[1]]);
   await e2e.screenshot('feeds');
 });
 

@@ -99,9 +99,10 @@ e2e.test('create an API key, see it once, then revoke it after confirming', asyn
   await openTab('Интеграции и API');
   await page.find({ css: 'table tbody tr', text: 'vk_3f9a1c…' });
   // The DaData link opens in the system browser; the window stays on the screen.
+  const opened = browser.opened().length;
   await page.click({ css: 'a', text: 'dadata.ru', exact: true });
-  await page.waitUntil('the browser to receive the DaData site', async () => browser.opened().length > 0);
-  assert.deepEqual(browser.opened(), ['https://dadata.ru/']);
+  await page.waitUntil('the browser to receive the DaData site', async () => browser.opened().length > opened);
+  assert.deepEqual(browser.opened().slice(opened), ['https://dadata.ru/']);
   assert.equal(await page.hash(), '#/settings');
   let since = await e2e.server.mark();
   await page.type('input[aria-label="Описание ключа"]', 'Обмен с сайтом');

@@ -36,8 +36,8 @@ export const SCREENS: Readonly<Record<ScreenId, ScreenView>> = {
   team: { title: 'Команда' },
   offices: { title: 'Офисы' },
   roles: { title: 'Роли и права', component: RolesPage },
-  feeds: { title: 'Фиды', component: FeedsPage },
-  settings: { title: 'Настройки агентства', component: SettingsPage },
+  feeds: { title: 'Фиды для площадок', component: FeedsPage },
+  settings: { title: 'Настройки', component: SettingsPage },
   billing: { title: 'Тариф', component: BillingPage },
   profile: { title: 'Профиль', component: ProfilePage },
 };
