@@ -20,7 +20,7 @@ const SECTIONS = [
   ['Роли', 'roles', 'Роли и права'],
   ['Фиды', 'feeds', 'Фиды для площадок'],
   ['Настройки', 'settings', 'Настройки'],
-  ['Тариф', 'billing', 'Тариф'],
+  ['Тариф', 'billing', 'Тариф и оплата'],
 ] as const;
 
 const CLIENT_VIEW = { css: '.sidebar-foot .navlink', text: 'Режим клиента' };
