@@ -3,7 +3,10 @@
 
 import type { Component } from 'svelte';
 import BillingPage from '../../admin/BillingPage.svelte';
+import FeedsPage from '../../admin/FeedsPage.svelte';
 import ProfilePage from '../../admin/ProfilePage.svelte';
+import RolesPage from '../../admin/RolesPage.svelte';
+import SettingsPage from '../../admin/SettingsPage.svelte';
 import AnalyticsPage from '../../analytics/AnalyticsPage.svelte';
 import ObjectCardPage from '../../listings/ObjectCardPage.svelte';
 import ObjectsPage from '../../listings/ObjectsPage.svelte';
@@ -38,9 +41,9 @@ export const SCREENS: Readonly<Record<ScreenId, ScreenView>> = {
   analytics: { title: 'Аналитика', component: AnalyticsPage },
   team: { title: 'Команда' },
   offices: { title: 'Офисы' },
-  roles: { title: 'Роли и права' },
-  feeds: { title: 'Фиды' },
-  settings: { title: 'Настройки агентства' },
+  roles: { title: 'Роли и права', component: RolesPage },
+  feeds: { title: 'Фиды для площадок', component: FeedsPage },
+  settings: { title: 'Настройки', component: SettingsPage },
   billing: { title: 'Тариф', component: BillingPage },
   profile: { title: 'Профиль', component: ProfilePage },
 };
