@@ -95,10 +95,15 @@ export class Harness {
     this.current = await App.launch(this.driver, this.env.binary);
   }
 
-  /** Closes the window (the program ends with it) and opens the program again. */
-  async restart(): Promise<void> {
+  /** Closes the window; the program ends with it. */
+  async close(): Promise<void> {
     await this.current?.quit();
     this.current = undefined;
+  }
+
+  /** Closes the window (the program ends with it) and opens the program again. */
+  async restart(): Promise<void> {
+    await this.close();
     await this.launch();
   }
 
