@@ -1,8 +1,8 @@
 #!/bin/sh
-# Installs the Debian package of this build with dpkg into a fresh root folder,
-# checks what it put there, runs the installed program through WebDriver
-# against the demo CRM server, then removes the package and checks that
-# nothing is left behind.
+# Builds and validates the Debian package of this build, installs it with dpkg
+# into a fresh root folder, checks what it put there, runs the installed
+# program through WebDriver against the demo CRM server, then removes the
+# package and checks that nothing is left behind.
 # Usage: install_test.sh BUILD_DIR SOURCE_DIR APP_ID
 set -eu
 build=$1 source=$2 app_id=$3
@@ -13,13 +13,15 @@ fail() { echo "install test: $*" >&2; exit 1; }
 
 cpack --config "$build/CPackConfig.cmake" -B "$work/package" >/dev/null
 deb=$(ls "$work"/package/*.deb)
+"$source/packaging/validate" "$deb" >"$work/validate.log" 2>&1 ||
+  { cat "$work/validate.log"; fail "the package does not validate"; }
 
 # An empty dpkg database: the root holds nothing but what the package brings.
 # The libraries the program needs are the machine's own, so dependencies are
 # not looked for in the root.
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/triggers"
 touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
-dpkg --root="$root" --force-depends --force-script-chrootless -i "$deb" >"$work/dpkg.log" 2>&1 ||
+dpkg --root="$root" --force-depends -i "$deb" >"$work/dpkg.log" 2>&1 ||
   { cat "$work/dpkg.log"; fail "dpkg -i failed"; }
 
 expected=$(sort <<LIST
@@ -54,7 +56,7 @@ export VELMAR_DESKTOP_BINARY
 (cd "$source/e2e" && "$source/scripts/with-keyring" "$source/scripts/with-display" \
   node_modules/.bin/tsx --test --test-timeout=120000 package/installed.test.ts)
 
-dpkg --root="$root" --force-script-chrootless --purge velmar-desktop >"$work/dpkg.log" 2>&1 ||
+dpkg --root="$root" --purge velmar-desktop >"$work/dpkg.log" 2>&1 ||
   { cat "$work/dpkg.log"; fail "dpkg --purge failed"; }
 left=$(cd "$root" && find . -mindepth 1 ! -path './var' ! -path './var/lib' ! -path './var/lib/dpkg' \
   ! -path './var/lib/dpkg/*' ! -path './var/log' ! -path './var/log/dpkg.log' | sort)
