@@ -1,7 +1,8 @@
 #!/bin/sh
 # The command line conventions, checked on the program itself and without a
 # display: each case is "arguments | exit status | stdout pattern | stderr pattern"
-# (grep -E patterns over the whole text; an empty pattern means empty output).
+# (grep -E patterns over the whole text, lines joined by "@"; an empty pattern
+# means empty output).
 app=$1
 version=$2
 name=$(basename "$app")
@@ -21,7 +22,7 @@ check() {
     if [ -z "$want" ]; then
       [ ! -s "$work/$stream" ] || problem="$problem; std$stream not empty"
     else
-      tr '\n' '\r' <"$work/$stream" | grep -Eq "$want" || problem="$problem; std$stream does not match $want"
+      tr '\n' '@' <"$work/$stream" | grep -Eq "$want" || problem="$problem; std$stream does not match $want"
     fi
   done
   if [ -n "$problem" ]; then
@@ -33,10 +34,10 @@ check() {
 
 check "--help" 0 "^Использование: $name \[ПАРАМЕТР\].*--version.*--automation" ""
 check "-h" 0 "^Использование: $name " ""
-check "--version" 0 "^Velmar $version\rСервер CRM: https?://[^\r]+\r$" ""
+check "--version" 0 "^Velmar $version@Сервер CRM: https?://[^@]+@$" ""
 check "--automation --help" 0 "^Использование: " ""
-check "--frobnicate" 2 "" "^$name: неизвестный параметр «--frobnicate»\rСправка: $name --help\r$"
+check "--frobnicate" 2 "" "^$name: неизвестный параметр «--frobnicate»@Справка: $name --help@$"
 check "--help=yes" 2 "" "неизвестный параметр «--help=yes»"
 check "-x --help" 2 "" "неизвестный параметр «-x»"
-check "https://crm.velmar.ru" 2 "" "^$name: лишний аргумент «https://crm.velmar.ru»\r"
+check "https://crm.velmar.ru" 2 "" "^$name: лишний аргумент «https://crm.velmar.ru»@"
 [ "$failures" -eq 0 ]

@@ -56,7 +56,7 @@ async function focusMainWindow(): Promise<void> {
   if (main !== null) await run('xdotool', ['windowfocus', '--sync', main]);
 }
 
-async function focusedWindow(): Promise<string> {
+export async function focusedWindow(): Promise<string> {
   return (await run('xdotool', ['getwindowfocus'])).stdout.trim();
 }
 

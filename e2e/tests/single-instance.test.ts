@@ -3,7 +3,7 @@
 // token pair: a server that rotates refresh tokens would sign both out.
 import assert from 'node:assert/strict';
 import { spawn, type ChildProcess } from 'node:child_process';
-import { hideWindow, pressKeys, visibleWindows } from '../src/desktop-input.ts';
+import { focusedWindow, hideWindow, pressKeys, visibleWindows } from '../src/desktop-input.ts';
 import { endToEnd, storedSignIn } from '../src/harness.ts';
 
 const e2e = endToEnd(import.meta.url);
@@ -68,18 +68,22 @@ e2e.test('a second start brings the running window to the front and ends at once
     assert.ok(ended, 'the second start ended by itself');
     assert.deepEqual(ended, { code: 0, stdout: '', stderr: '' });
     assert.equal(await until('the first window shown again', oneWindow), window);
+    await until('the first window focused', async () => ((await focusedWindow()) === window ? true : null));
     assert.equal(first.child.exitCode, null, 'the first program still runs');
     assert.deepEqual(await e2e.server.log({ since }), [], 'the hand-over asked the server nothing');
 
-    // The first window still works, signed in: the objects list (the second
-    // button of the sidebar) refreshes the pair once and loads.
-    await pressKeys('Tab', 'Tab', 'Return');
-    const log = await until('the objects list requested', async () => {
-      const entries = await e2e.server.log({ since });
-      return entries.some((entry) => entry.path === '/api/v1/objects' && entry.status === 200)
-        ? entries
-        : null;
-    });
+    // The first window still works, signed in: a sidebar button chosen with the
+    // keyboard opens a list, which refreshes the pair once and loads. Keys sent
+    // while the page is still starting are lost, so they go again until a list loads.
+    const log = await until('a list requested by the first window', async () => {
+      await pressKeys('Tab', 'Tab', 'Return');
+      for (let waited = 0; waited < 3000; waited += 200) {
+        const entries = await e2e.server.log({ since });
+        if (entries.some((entry) => entry.bearer && entry.status === 200)) return entries;
+        await sleep(200);
+      }
+      return null;
+    }, 30000);
     const refreshes = log.filter((entry) => entry.path === '/api/v1/auth/refresh');
     assert.deepEqual(refreshes.map((entry) => entry.status), [200], 'one refresh, by the first program');
   } finally {
