@@ -3,7 +3,7 @@
 // token pair: a server that rotates refresh tokens would sign both out.
 import assert from 'node:assert/strict';
 import { spawn, type ChildProcess } from 'node:child_process';
-import { focusedWindow, hideWindow, pressKeys, visibleWindows } from '../src/desktop-input.ts';
+import { focusedWindow, hideWindow, visibleWindows } from '../src/desktop-input.ts';
 import { endToEnd, storedSignIn } from '../src/harness.ts';
 
 const e2e = endToEnd(import.meta.url);
@@ -50,6 +50,7 @@ e2e.test('a second start brings the running window to the front and ends at once
   await e2e.close(); // the WebDriver instance ends; the stored pair stays for the next start
 
   const first = start(e2e.env.binary);
+  let since: number;
   try {
     const window = await until('the first window', oneWindow);
     // Hidden, as when minimised: presenting it must show it again.
@@ -58,12 +59,9 @@ e2e.test('a second start brings the running window to the front and ends at once
 
     // A second program that opened a window would refresh the expired token itself.
     await e2e.server.expireAccessTokens();
-    const since = await e2e.server.mark();
+    since = await e2e.server.mark();
     const second = start(e2e.env.binary);
-    const ended = await Promise.race([
-      second.ended,
-      sleep(15000).then(() => null),
-    ]);
+    const ended = await Promise.race([second.ended, sleep(15000).then(() => null)]);
     second.child.kill();
     assert.ok(ended, 'the second start ended by itself');
     assert.deepEqual(ended, { code: 0, stdout: '', stderr: '' });
@@ -71,23 +69,18 @@ e2e.test('a second start brings the running window to the front and ends at once
     await until('the first window focused', async () => ((await focusedWindow()) === window ? true : null));
     assert.equal(first.child.exitCode, null, 'the first program still runs');
     assert.deepEqual(await e2e.server.log({ since }), [], 'the hand-over asked the server nothing');
-
-    // The first window still works, signed in: a sidebar button chosen with the
-    // keyboard opens a list, which refreshes the pair once and loads. Keys sent
-    // while the page is still starting are lost, so they go again until a list loads.
-    const log = await until('a list requested by the first window', async () => {
-      await pressKeys('Tab', 'Tab', 'Return');
-      for (let waited = 0; waited < 3000; waited += 200) {
-        const entries = await e2e.server.log({ since });
-        if (entries.some((entry) => entry.bearer && entry.status === 200)) return entries;
-        await sleep(200);
-      }
-      return null;
-    }, 30000);
-    const refreshes = log.filter((entry) => entry.path === '/api/v1/auth/refresh');
-    assert.deepEqual(refreshes.map((entry) => entry.status), [200], 'one refresh, by the first program');
   } finally {
     first.child.kill();
     await first.ended;
   }
+
+  // The pair the first program held is still the one stored and unused: the
+  // next start is signed in, and its first request refreshes exactly once.
+  await e2e.restart();
+  assert.equal(await e2e.app.value('auth_status'), true);
+  await e2e.app.value('api_request', { method: 'GET', path: '/api/v1/team', body: null });
+  const refreshes = (await e2e.server.log({ since })).filter(
+    (entry) => entry.path === '/api/v1/auth/refresh',
+  );
+  assert.deepEqual(refreshes.map((entry) => entry.status), [200], 'one refresh in all');
 });
