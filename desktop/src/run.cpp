@@ -123,12 +123,10 @@ int run(int argc, char** argv) {
   std::unique_ptr<Host> host;
   gtk::Application application(app_id, /*unique=*/!line.automation);
   const auto status = application.run(
-      args.empty() ? nullptr : args[0],
-      [&]() -> std::expected<GtkWindow*, std::string> {
+      args.empty() ? nullptr : args[0], [&]() -> std::expected<GtkWindow*, std::string> {
         host = std::make_unique<Host>(app_id);
-        auto window =
-            gtk::MainWindow::create(window_config(line.automation), host->assets,
-                                    host->script_bridge, host->opener);
+        auto window = gtk::MainWindow::create(window_config(line.automation), host->assets,
+                                              host->script_bridge, host->opener);
         if (!window) {
           return std::unexpected(window.error());
         }

@@ -3,8 +3,8 @@
 namespace velmar_desktop_lib::platform::gtk {
 
 Application::Application(const std::string& app_id, bool unique)
-    : app_(gtk_application_new(app_id.c_str(), unique ? G_APPLICATION_DEFAULT_FLAGS
-                                                      : G_APPLICATION_NON_UNIQUE)) {
+    : app_(gtk_application_new(app_id.c_str(),
+                               unique ? G_APPLICATION_DEFAULT_FLAGS : G_APPLICATION_NON_UNIQUE)) {
   g_signal_connect(app_.get(), "activate", G_CALLBACK(on_activate), this);
 }
 
