@@ -6,7 +6,7 @@ DEMO_PORT ?= 8787
 BASE_URL  ?= http://127.0.0.1:$(DEMO_PORT)
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo -G Ninja)
 
-.PHONY: all setup build asan fuzz-build fuzz test run bench demo-server clean
+.PHONY: all setup build asan fuzz-build fuzz test run bench demo-server package clean
 
 all: build
 
@@ -41,6 +41,14 @@ run: build
 
 demo-server: setup
 	@cd demo-server && exec node --import tsx src/main.ts --port $(DEMO_PORT) --control-port $$(($(DEMO_PORT) + 1))
+
+# The Debian package of this build (a demo build unless BASE_URL is https),
+# checked by the distribution's validators.
+package: build
+	@rm -f $(BUILD)/package/*.deb
+	@cd $(BUILD) && cpack --config CPackConfig.cmake >/dev/null
+	@packaging/validate $(BUILD)/package/*.deb
+	@echo "package: $$(ls $(BUILD)/package/*.deb)"
 
 bench: build
 	@scripts/bench $(BUILD)

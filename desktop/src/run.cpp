@@ -12,6 +12,8 @@
 #include "app_config.hpp"
 #include "assets/asset_table.hpp"
 #include "bridge/dispatcher.hpp"
+#include "cli/command_line.hpp"
+#include "platform/gtk/application.hpp"
 #include "platform/gtk/dialogs.hpp"
 #include "platform/gtk/main_window.hpp"
 #include "platform/gtk/opener.hpp"
@@ -35,6 +37,11 @@ std::size_t pool_size() {
   return std::max<std::size_t>(8, 2 * std::thread::hardware_concurrency());
 }
 
+std::string base_name(const char* path) {
+  const gtk::GCharPtr name(g_path_get_basename(path));
+  return name.get();
+}
+
 std::string user_folder(const char* base) {
   return std::string(base) + "/" + std::string(config::kAppId) + "/webview";
 }
@@ -56,17 +63,47 @@ gtk::WindowConfig window_config(bool automation) {
   return window;
 }
 
+// Everything the window works with, built once the program knows it is the
+// instance that opens the window. Members are destroyed in reverse order: the
+// window first, the client last.
+struct Host {
+  explicit Host(const std::string& app_id)
+      : client(std::string(config::kBaseUrl),
+               velmar_core::auth::TokenStore(app_id, velmar_core::auth::secret_service_store())),
+        pool(pool_size()),
+        dispatcher(std::string(config::kWindowLabel), {client, dialogs, opener, pool, grants}),
+        script_bridge(dispatcher, std::string(config::kPageOrigin)) {}
+
+  velmar_core::api::ApiClient client;
+  gtk::GtkDialogs dialogs;
+  gtk::GioOpener opener;
+  bridge::FileGrants grants;
+  bridge::TaskPool pool;
+  bridge::Dispatcher dispatcher;
+  gtk::ScriptBridge script_bridge;
+  assets::AssetTable assets = assets::embedded_assets();
+  std::unique_ptr<gtk::MainWindow> window;
+};
+
 }  // namespace
 
 int run(int argc, char** argv) {
-  const std::span<char*> args(argv, static_cast<std::size_t>(argc));
-  bool automation = false;
-  for (const char* arg : args.subspan(args.empty() ? 0 : 1)) {
-    if (std::string_view(arg) == "--automation") {
-      automation = true;
-    } else {
-      return fail_start("неизвестный параметр " + std::string(arg));
-    }
+  const std::span<char* const> args(argv, static_cast<std::size_t>(argc));
+  const std::string program = args.empty() ? "velmar_desktop" : base_name(args[0]);
+  const cli::CommandLine line = cli::parse_command_line(args);
+  switch (line.action) {
+    case cli::CommandLine::Action::help:
+      std::fputs(cli::help_text(program).c_str(), stdout);
+      return 0;
+    case cli::CommandLine::Action::version:
+      std::fputs(cli::version_text().c_str(), stdout);
+      return 0;
+    case cli::CommandLine::Action::usage_error:
+      std::fprintf(stderr, "%s: %s\nСправка: %s --help\n", program.c_str(), line.error.c_str(),
+                   program.c_str());
+      return cli::kUsageErrorStatus;
+    case cli::CommandLine::Action::run:
+      break;
   }
 
   const std::string app_id(config::kAppId);
@@ -81,29 +118,32 @@ int run(int argc, char** argv) {
     return fail_start("в программе нет страницы index.html");
   }
 
-  velmar_core::api::ApiClient client(
-      std::string(config::kBaseUrl),
-      velmar_core::auth::TokenStore(app_id, velmar_core::auth::secret_service_store()));
-  gtk::GtkDialogs dialogs;
-  gtk::GioOpener opener;
-  bridge::FileGrants grants;
-  bridge::TaskPool pool(pool_size());
-  bridge::Dispatcher dispatcher(std::string(config::kWindowLabel),
-                                {client, dialogs, opener, pool, grants});
-  gtk::ScriptBridge script_bridge(dispatcher, std::string(config::kPageOrigin));
-
-  const assets::AssetTable assets = assets::embedded_assets();
-  auto window = gtk::MainWindow::create(window_config(automation), assets, script_bridge, opener);
-  if (!window) {
-    return fail_start(window.error());
-  }
-  dialogs.set_parent((*window)->window());
-  (*window)->show();
-  gtk_main();
+  // Only the instance that opens the window reads the stored sign-in: two
+  // processes refreshing one token pair would sign each other out.
+  std::unique_ptr<Host> host;
+  gtk::Application application(app_id, /*unique=*/!line.automation);
+  const auto status = application.run(
+      args.empty() ? nullptr : args[0], [&]() -> std::expected<GtkWindow*, std::string> {
+        host = std::make_unique<Host>(app_id);
+        auto window = gtk::MainWindow::create(window_config(line.automation), host->assets,
+                                              host->script_bridge, host->opener);
+        if (!window) {
+          return std::unexpected(window.error());
+        }
+        host->window = std::move(*window);
+        host->dialogs.set_parent(host->window->window());
+        host->window->show();
+        return host->window->window();
+      });
   // The window is gone: transfers in flight end now instead of keeping an
   // invisible process alive, and the pool's workers are free to be joined.
-  client.abort_transfers();
-  return 0;
+  if (host) {
+    host->client.abort_transfers();
+  }
+  if (!status) {
+    return fail_start(status.error());
+  }
+  return *status;
 }
 
 }  // namespace velmar_desktop_lib

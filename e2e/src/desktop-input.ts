@@ -22,13 +22,23 @@ export async function pressKeys(...keys: string[]): Promise<void> {
   }
 }
 
-async function visibleWindow(title: string): Promise<string | null> {
+/** The shown windows titled exactly `title`, of every program on the display. */
+export async function visibleWindows(title = MAIN_WINDOW): Promise<string[]> {
   try {
     const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`]);
-    return stdout.trim().split('\n')[0] || null;
+    return stdout.trim().split('\n').filter(Boolean);
   } catch {
-    return null; // xdotool fails when nothing matches
+    return []; // xdotool fails when nothing matches
   }
+}
+
+async function visibleWindow(title: string): Promise<string | null> {
+  return (await visibleWindows(title))[0] ?? null;
+}
+
+/** Takes a window off the screen behind its program's back, as minimising does. */
+export async function hideWindow(window: string): Promise<void> {
+  await run('xdotool', ['windowunmap', '--sync', window]);
 }
 
 async function waitForWindow(title: string, present: boolean, timeoutMs: number): Promise<string | null> {
@@ -46,7 +56,7 @@ async function focusMainWindow(): Promise<void> {
   if (main !== null) await run('xdotool', ['windowfocus', '--sync', main]);
 }
 
-async function focusedWindow(): Promise<string> {
+export async function focusedWindow(): Promise<string> {
   return (await run('xdotool', ['getwindowfocus'])).stdout.trim();
 }
 

@@ -110,8 +110,7 @@ export class Harness {
 
   /** Closes the window (the program ends with it) and opens the program again. */
   async restart(): Promise<void> {
-    await this.current?.quit();
-    this.current = undefined;
+    await this.close();
     await this.launch();
   }
 

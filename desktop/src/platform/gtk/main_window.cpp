@@ -151,8 +151,7 @@ void MainWindow::on_view_close(WebKitWebView*, gpointer data) {
 void MainWindow::on_destroyed(GtkWidget*, gpointer data) {
   auto& self = *static_cast<MainWindow*>(data);
   self.window_ = nullptr;
-  self.view_ = nullptr;
-  gtk_main_quit();
+  self.view_ = nullptr;  // the application ends with its last window
 }
 
 gboolean MainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,

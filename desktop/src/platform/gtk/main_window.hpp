@@ -41,7 +41,7 @@ class MainWindow {
   MainWindow& operator=(const MainWindow&) = delete;
 
   GtkWindow* window() const { return window_; }
-  // Shows the window, loads the page; closing it ends the main loop.
+  // Shows the window and loads the page.
   void show();
 
  private:

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <expected>
+#include <functional>
+#include <string>
+
+#include "platform/gtk/gobject_ptr.hpp"
+
+namespace velmar_desktop_lib::platform::gtk {
+
+// The program as a desktop application: one process per session bus. The
+// first start opens the window; a later start hands over to it, which brings
+// its window to the front, and ends at once without opening anything itself.
+class Application {
+ public:
+  // Builds the window on the first activation; an error ends the program.
+  using OpenWindow = std::move_only_function<std::expected<GtkWindow*, std::string>()>;
+
+  // `unique` false runs a separate instance whatever else runs (automation:
+  // every WebDriver session starts a program of its own).
+  Application(const std::string& app_id, bool unique);
+
+  // Runs until the window is closed, or hands over to the running instance.
+  // Returns the exit status, or the description of why the window could not
+  // be built.
+  std::expected<int, std::string> run(char* program_name, OpenWindow open_window);
+
+ private:
+  static void on_activate(GApplication* app, gpointer self);
+
+  GObjectPtr<GtkApplication> app_;
+  OpenWindow open_window_;
+  bool opened_ = false;
+  std::string failure_;
+};
+
+}  // namespace velmar_desktop_lib::platform::gtk
