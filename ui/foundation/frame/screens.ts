@@ -2,6 +2,8 @@
 // placeholder with its title; each screen's own module takes its place here.
 
 import type { Component } from 'svelte';
+import OfficesPage from '../../admin/OfficesPage.svelte';
+import TeamPage from '../../admin/TeamPage.svelte';
 import ObjectCardPage from '../../listings/ObjectCardPage.svelte';
 import ObjectsPage from '../../listings/ObjectsPage.svelte';
 import type { ScreenId } from './routes';
@@ -28,8 +30,8 @@ export const SCREENS: Readonly<Record<ScreenId, ScreenView>> = {
   deals: { title: 'Сделки' },
   calls: { title: 'Звонки' },
   analytics: { title: 'Аналитика' },
-  team: { title: 'Команда' },
-  offices: { title: 'Офисы' },
+  team: { title: 'Команда', component: TeamPage },
+  offices: { title: 'Офисы', component: OfficesPage },
   roles: { title: 'Роли и права' },
   feeds: { title: 'Фиды' },
   settings: { title: 'Настройки агентства' },
