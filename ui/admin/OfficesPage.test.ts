@@ -34,7 +34,7 @@ async function shown(routes: Record<string, RouteHandler> = {}) {
   return { server, user: userEvent.setup() };
 }
 
-const rowOf = (name: string) => screen.getByText(name, { exact: false, selector: 'td' }).closest('tr') as HTMLElement;
+const rowOf = (name: string) => screen.getByText(name, { exact: false, selector: 'td' }).closest('tr') as HTMLTableRowElement;
 const head = () => screen.getByLabelText('Руководитель') as HTMLSelectElement;
 
 afterEach(() => vi.restoreAllMocks());
