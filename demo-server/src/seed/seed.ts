@@ -60,7 +60,8 @@ export function generateSeed(now: Date): Data {
       { code: "start", name: "Старт", priceMonthlyRub: 1990, sortOrder: 1, maxUsers: 3, maxObjects: 100 },
       { code: "agency", name: "Агентство", priceMonthlyRub: 9990, sortOrder: 3, maxUsers: 100, maxObjects: 10000 },
     ],
-    subscription: { planCode: "pro", status: "Active", currentPeriodEnd: ctx.daysAgo(-18), trialEndsAt: null },
+    // A trial, so the billing screen shows its trial line; the test controls set the other states.
+    subscription: { planCode: "pro", status: "Trialing", currentPeriodEnd: ctx.daysAgo(-12), trialEndsAt: ctx.daysAgo(-12) },
     checkouts: [],
     pdfContact: "printer",
     files: ctx.files,

@@ -2,7 +2,9 @@
 // placeholder with its title; each screen's own module takes its place here.
 
 import type { Component } from 'svelte';
+import BillingPage from '../../admin/BillingPage.svelte';
 import OfficesPage from '../../admin/OfficesPage.svelte';
+import ProfilePage from '../../admin/ProfilePage.svelte';
 import TeamPage from '../../admin/TeamPage.svelte';
 import ObjectCardPage from '../../listings/ObjectCardPage.svelte';
 import ObjectsPage from '../../listings/ObjectsPage.svelte';
@@ -35,6 +37,6 @@ export const SCREENS: Readonly<Record<ScreenId, ScreenView>> = {
   roles: { title: 'Роли и права' },
   feeds: { title: 'Фиды' },
   settings: { title: 'Настройки агентства' },
-  billing: { title: 'Тариф' },
-  profile: { title: 'Профиль' },
+  billing: { title: 'Тариф', component: BillingPage },
+  profile: { title: 'Профиль', component: ProfilePage },
 };
