@@ -3,36 +3,20 @@
 import assert from 'node:assert/strict';
 import type { LoggedRequest } from '../src/demo-server.ts';
 import { endToEnd } from '../src/harness.ts';
-import type { ElementRef } from '../src/webdriver.ts';
+import { cellsOf as cells, clickInRow as click, rowOf as row } from '../src/rows.ts';
 
 const e2e = endToEnd(import.meta.url);
 
-const ROW = '.content table tbody tr';
-const rowOf = (name: string) => ({ css: ROW, text: name });
+const TABLE = '.content table';
+const rowOf = (name: string) => row(TABLE, name);
+const cellsOf = (name: string) => cells(e2e.page, TABLE, name);
+const clickInRow = (name: string, button: string) => click(e2e.page, TABLE, name, button);
 
 async function sent(since: number): Promise<LoggedRequest[]> {
   return (await e2e.server.log({ since })).filter((entry) => entry.method !== 'GET');
 }
 
 const request = ({ method, url, body, status }: LoggedRequest) => ({ method, url, body: JSON.stringify(body), status });
-
-async function clickInRow(name: string, button: string): Promise<void> {
-  const row = await e2e.page.find(rowOf(name));
-  const target = await e2e.app.session.execute<ElementRef | null>(
-    `return [...arguments[0].querySelectorAll('button')].find((b) => b.innerText.trim() === arguments[1]) || null;`,
-    [row, button],
-  );
-  assert.ok(target, `${button} in the row of ${name}`);
-  await e2e.app.session.click(target);
-}
-
-async function cellsOf(name: string): Promise<string[]> {
-  const row = await e2e.page.find(rowOf(name));
-  return e2e.app.session.execute<string[]>(
-    `return [...arguments[0].cells].map((td) => td.innerText.replace(/\\s+/g, ' ').trim());`,
-    [row],
-  );
-}
 
 let officeId = 0;
 
@@ -93,13 +77,7 @@ e2e.test('the offices list; create an office and make someone its head', async (
 
   // The team shows the same head: the member's office and the ticked flag.
   await page.click({ css: 'nav .navlink', text: 'Команда' });
-  await page.find({ css: '.members tbody tr', text: 'Марина Соколова' });
-  const row = await page.find({ css: '.members tbody tr', text: 'Марина Соколова' });
-  const edit = await e2e.app.session.execute<ElementRef | null>(
-    `return [...arguments[0].querySelectorAll('button')].find((b) => b.innerText.trim() === 'Изм.');`,
-    [row],
-  );
-  await e2e.app.session.click(edit as ElementRef);
+  await click(page, '.members', 'Марина Соколова', 'Изм.');
   await page.find({ css: '.modal h2', text: 'Карточка сотрудника', exact: true });
   assert.equal(await page.valueOf('#employee-office'), String(officeId));
   assert.equal(

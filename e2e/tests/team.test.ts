@@ -5,12 +5,14 @@ import assert from 'node:assert/strict';
 import type { LoggedRequest } from '../src/demo-server.ts';
 import { pressKeys } from '../src/desktop-input.ts';
 import { endToEnd } from '../src/harness.ts';
-import type { ElementRef } from '../src/webdriver.ts';
+import { cellsOf as cells, clickInRow as click, rowOf as row } from '../src/rows.ts';
 
 const e2e = endToEnd(import.meta.url);
 
-const ROW = '.members tbody tr';
-const rowOf = (name: string) => ({ css: ROW, text: name });
+const TABLE = '.members';
+const rowOf = (name: string) => row(TABLE, name);
+const cellsOf = (name: string) => cells(e2e.page, TABLE, name);
+const clickInRow = (name: string, button: string) => click(e2e.page, TABLE, name, button);
 const roleSelect = (name: string) => `select[aria-label="Роль: ${name}"]`;
 
 async function sent(since: number): Promise<LoggedRequest[]> {
@@ -18,25 +20,6 @@ async function sent(since: number): Promise<LoggedRequest[]> {
 }
 
 const request = ({ method, url, body, status }: LoggedRequest) => ({ method, url, body: JSON.stringify(body), status });
-
-/** Clicks a button inside the row of the member. */
-async function clickInRow(name: string, button: string): Promise<void> {
-  const row = await e2e.page.find(rowOf(name));
-  const target = await e2e.app.session.execute<ElementRef | null>(
-    `return [...arguments[0].querySelectorAll('button')].find((b) => b.innerText.trim() === arguments[1]) || null;`,
-    [row, button],
-  );
-  assert.ok(target, `${button} in the row of ${name}`);
-  await e2e.app.session.click(target);
-}
-
-async function cellsOf(name: string): Promise<string[]> {
-  const row = await e2e.page.find(rowOf(name));
-  return e2e.app.session.execute<string[]>(
-    `return [...arguments[0].cells].map((td) => td.innerText.replace(/\\s+/g, ' ').trim());`,
-    [row],
-  );
-}
 
 /**
  * The notice with its password replaced, and whether the shown password signs
