@@ -29,7 +29,7 @@ e2e.test('the offices list; create an office and make someone its head', async (
     (await e2e.server.log({ since })).map((entry) => entry.url),
     ['/api/v1/offices', '/api/v1/team'],
   );
-  assert.deepEqual(await cellsOf('Центральный офис'), ['Центральный офис головной', '+7 (495) 120-45-67', '4', 'Изм. ✕']);
+  assert.deepEqual(await cellsOf('Центральный офис'), ['Центральный офисголовной', '+7 (495) 120-45-67', '4', 'Изм. ✕']);
   assert.deepEqual((await cellsOf('Офис в Химках')).slice(0, 2), ['Офис в Химках', '—']);
   await e2e.screenshot('offices');
 

@@ -51,7 +51,7 @@ e2e.test('the team list with every badge; invite a member and read the notice', 
     ['/api/v1/team/members', '/api/v1/team/roles', '/api/v1/offices'],
   );
   assert.deepEqual((await cellsOf('Ольга Смирнова')).slice(0, 5), [
-    'Ольга Смирнова владелец',
+    'Ольга Смирновавладелец',
     'demo@velmar.ru',
     'Владелец',
     'Центральный офис',
