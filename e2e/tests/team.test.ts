@@ -81,7 +81,9 @@ e2e.test('the team list with every badge; invite a member and read the notice', 
   assert.equal(notice.text, 'Доступ создан. Передайте сотруднику (novikov@velmar.ru): временный пароль <пароль> Скрыть');
   assert.ok(notice.signsIn, 'the password in the notice signs the new member in');
   await page.find(rowOf('Кирилл Новиков'));
-  assert.deepEqual((await sent(since)).map(request), [
+  // The sign-in with the shown password is the test's own; only the page's requests count.
+  const fromPage = (await sent(since)).filter((entry) => entry.path.startsWith('/api/v1/team'));
+  assert.deepEqual(fromPage.map(request), [
     {
       method: 'POST',
       url: '/api/v1/team/invite',
@@ -149,7 +151,8 @@ e2e.test('reset a password after confirming; declining sends nothing', async (pa
   const notice = await readNotice('sokolova@velmar.ru');
   assert.equal(notice.text, 'Доступ создан. Передайте сотруднику (sokolova@velmar.ru): временный пароль <пароль> Скрыть');
   assert.ok(notice.signsIn, 'the new password signs the member in');
-  assert.deepEqual((await sent(since)).map(request), [
+  const fromPage = (await sent(since)).filter((entry) => entry.path.startsWith('/api/v1/team'));
+  assert.deepEqual(fromPage.map(request), [
     { method: 'POST', url: '/api/v1/team/5/reset-password', body: '{}', status: 200 },
   ]);
   await page.clickButton('Скрыть');
