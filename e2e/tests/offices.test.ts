@@ -7,6 +7,10 @@ import { cellsOf as cells, clickInRow as click, rowOf as row } from '../src/rows
 
 const e2e = endToEnd(import.meta.url);
 
+/** Waits until nothing matches; asks for no element, so one removed meanwhile cannot go stale. */
+const closed = (css: string) =>
+  e2e.page.waitForScript(`${css} to go away`, 'return !document.querySelector(arguments[0]);', [css]);
+
 const TABLE = '.content table';
 const rowOf = (name: string) => row(TABLE, name);
 const cellsOf = (name: string) => cells(e2e.page, TABLE, name);
@@ -64,7 +68,7 @@ e2e.test('the offices list; create an office and make someone its head', async (
   assert.equal(await page.valueOf('#office-head'), '');
   await page.choose('#office-head', 'Марина Соколова');
   await page.clickButton('Сохранить');
-  await page.waitForGone('.modal');
+  await closed('.modal');
   await page.waitUntil('the head counted in the office', async () => (await cellsOf('Офис в Одинцово'))[2] === '1');
   assert.deepEqual((await sent(since)).map(request), [
     {
@@ -86,7 +90,7 @@ e2e.test('the offices list; create an office and make someone its head', async (
     'Руководитель офиса is ticked',
   );
   await page.clickButton('Отмена');
-  await page.waitForGone('.modal');
+  await closed('.modal');
 });
 
 e2e.test('a refused save stays in the modal; delete an office after confirming', async (page) => {
@@ -99,7 +103,7 @@ e2e.test('a refused save stays in the modal; delete an office after confirming',
   await page.waitForText('Офис «Офис в Химках» уже есть', '.error');
   assert.equal(await page.valueOf('#office-name'), 'Офис в Химках');
   await page.clickButton('Отмена');
-  await page.waitForGone('.modal');
+  await closed('.modal');
 
   const since = await e2e.server.mark();
   await clickInRow('Офис в Одинцово', '✕');
@@ -112,7 +116,11 @@ e2e.test('a refused save stays in the modal; delete an office after confirming',
   assert.equal(await page.waitForDialog(), 'Удалить офис «Офис в Одинцово»?');
   await e2e.app.session.acceptAlert();
   await page.waitForText('Офис удалён', '.success');
-  await page.waitForGone(rowOf('Офис в Одинцово'));
+  await page.waitForScript(
+    'the office row to go away',
+    `return ![...document.querySelectorAll('.content table tbody tr')].some((tr) => tr.innerText.includes(arguments[0]));`,
+    ['Офис в Одинцово'],
+  );
   assert.deepEqual((await sent(since)).map(request), [
     { method: 'DELETE', url: `/api/v1/offices/${officeId}`, body: 'null', status: 204 },
   ]);

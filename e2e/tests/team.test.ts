@@ -9,6 +9,10 @@ import { cellsOf as cells, clickInRow as click, rowOf as row } from '../src/rows
 
 const e2e = endToEnd(import.meta.url);
 
+/** Waits until nothing matches; asks for no element, so one removed meanwhile cannot go stale. */
+const closed = (css: string) =>
+  e2e.page.waitForScript(`${css} to go away`, 'return !document.querySelector(arguments[0]);', [css]);
+
 const TABLE = '.members';
 const rowOf = (name: string) => row(TABLE, name);
 const cellsOf = (name: string) => cells(e2e.page, TABLE, name);
@@ -76,7 +80,7 @@ e2e.test('the team list with every badge; invite a member and read the notice', 
 
   since = await e2e.server.mark();
   await page.clickButton('Пригласить');
-  await page.waitForGone('.modal');
+  await closed('.modal');
   const notice = await readNotice('novikov@velmar.ru');
   assert.equal(notice.text, 'Доступ создан. Передайте сотруднику (novikov@velmar.ru): временный пароль <пароль> Скрыть');
   assert.ok(notice.signsIn, 'the password in the notice signs the new member in');
@@ -104,7 +108,7 @@ e2e.test('the team list with every badge; invite a member and read the notice', 
   assert.equal(await page.valueOf('#invite-email'), '');
   assert.equal(await page.valueOf('#invite-role'), 'manager');
   await page.clickButton('Отмена');
-  await page.waitForGone('.modal');
+  await closed('.modal');
 });
 
 e2e.test('change a role in the list; a refused change falls back', async (page) => {
@@ -156,7 +160,7 @@ e2e.test('reset a password after confirming; declining sends nothing', async (pa
     { method: 'POST', url: '/api/v1/team/5/reset-password', body: '{}', status: 200 },
   ]);
   await page.clickButton('Скрыть');
-  await page.waitForGone('.notice');
+  await closed('.notice');
 });
 
 e2e.test('edit a member’s contacts with a phone typed by real key presses, and open the log', async (page) => {
@@ -175,7 +179,7 @@ e2e.test('edit a member’s contacts with a phone typed by real key presses, and
   const since = await e2e.server.mark();
   await page.clickButton('Сохранить');
   await page.waitForText('Сохранено', '.success');
-  await page.waitForGone('.modal');
+  await closed('.modal');
   assert.deepEqual((await sent(since)).map(request), [
     {
       method: 'PUT',
@@ -215,5 +219,5 @@ e2e.test('edit a member’s contacts with a phone typed by real key presses, and
   );
   await e2e.screenshot('employee-card-log');
   await page.clickButton('Закрыть');
-  await page.waitForGone('.modal');
+  await closed('.modal');
 });
