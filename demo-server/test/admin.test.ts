@@ -26,7 +26,8 @@ const invite = (overrides: Record<string, unknown> = {}) => ({
 describe("team", () => {
   it("lists members with the owner and the signed-in member marked, and assignable roles with the default last", async () => {
     const members = (await server.get("/api/v1/team/members")).json;
-    assert.equal(members.length, 8);
+    assert.equal(members.length, 9);
+    assert.ok(members.some((m: { status: string }) => m.status === "Invited"), "an invited member to show the badge");
     assert.deepEqual([members[0].isOwner, members[0].isMe, members[1].isOwner], [true, true, false]);
     const roles = (await server.get("/api/v1/team/roles")).json;
     assert.ok(!roles.some((r: { code: string }) => r.code === "owner"));
@@ -78,7 +79,7 @@ describe("team", () => {
     assert.equal(blocked.status, 403);
 
     assert.equal((await server.del("/api/v1/team/6")).status, 204);
-    assert.equal((await server.get("/api/v1/team/members")).json.length, 7);
+    assert.equal((await server.get("/api/v1/team/members")).json.length, 8);
     assert.equal((await server.get("/api/v1/offices/3")).json.headUserId, null, "the office lost its head");
     assert.equal((await server.del("/api/v1/team/6")).status, 404);
   });
@@ -96,6 +97,57 @@ describe("team", () => {
     const times = log.map((e: { occurredAt: string }) => e.occurredAt);
     assert.deepEqual(times, [...times].sort().reverse());
     assert.equal(log[0].action, "update", "the contacts change is the newest entry");
+  });
+});
+
+describe("office heads", () => {
+  type Row = { id: number; officeId: number | null; isOfficeHead: boolean };
+  const rows = async (): Promise<Row[]> => (await server.get("/api/v1/team/members")).json;
+  const heads = async () => (await rows()).filter((m) => m.isOfficeHead).map((m) => [m.id, m.officeId]);
+  const headOf = async (office: number) => (await server.get(`/api/v1/offices/${office}`)).json.headUserId;
+  const contacts = { firstName: null, lastName: null, phone: null, telegram: null, whatsApp: null, instagram: null, adminComment: null };
+
+  it("reads the same head through offices and through the team", async () => {
+    assert.deepEqual(await heads(), [[1, 1], [3, 2], [6, 3]]);
+    const office2 = (await server.get("/api/v1/offices/2")).json;
+    assert.equal((await server.put("/api/v1/offices/2", { name: office2.name, isHeadOffice: false, phone: office2.phone, headUserId: 5 })).status, 204);
+    assert.deepEqual(await heads(), [[1, 1], [5, 2], [6, 3]], "member 3 is no longer shown as head");
+
+    // Unticked in the employee card: the office has no head any more.
+    assert.equal((await server.put("/api/v1/team/5/contacts", { ...contacts, officeId: 2, isOfficeHead: false })).status, 204);
+    assert.equal(await headOf(2), null);
+    assert.deepEqual(await heads(), [[1, 1], [6, 3]]);
+
+    // Ticked for a member of the office: that member heads it.
+    assert.equal((await server.put("/api/v1/team/3/contacts", { ...contacts, officeId: 2, isOfficeHead: true })).status, 204);
+    assert.equal(await headOf(2), 3);
+    // Moving the head to another office leaves the old one without a head.
+    assert.equal((await server.put("/api/v1/team/3/contacts", { ...contacts, officeId: 1, isOfficeHead: false })).status, 204);
+    assert.equal(await headOf(2), null);
+  });
+
+  it("attaches a head chosen for a new office to it, and frees the office they headed", async () => {
+    const created = await server.post("/api/v1/offices", { name: "Офис в Одинцово", isHeadOffice: false, phone: null, headUserId: 6 });
+    assert.equal(created.status, 201);
+    assert.equal(await headOf(created.json.id), 6);
+    assert.equal(await headOf(3), null);
+    assert.deepEqual(await heads(), [[1, 1], [3, 2], [6, created.json.id]]);
+    const offices = (await server.get("/api/v1/offices")).json as { id: number; managerCount: number }[];
+    assert.equal(offices.find((o) => o.id === created.json.id)?.managerCount, 1);
+  });
+});
+
+describe("activity log wording", () => {
+  it("writes status changes in Russian and sign-ins without an entity", async () => {
+    assert.equal((await server.patch("/api/v1/team/5/active", { active: false })).status, 204);
+    let log = (await server.get("/api/v1/team/1/activity")).json;
+    assert.deepEqual([log[0].action, log[0].entityType, log[0].details], ["status", "member", "Заблокирован"]);
+    const task = (await server.get("/api/v1/tasks?page=1&pageSize=1")).json.items[0];
+    assert.equal((await server.patch(`/api/v1/tasks/${task.id}/status`, { status: "Done" })).status, 204);
+    log = (await server.get("/api/v1/team/1/activity")).json;
+    assert.deepEqual([log[0].entityType, log[0].details], ["task", "Выполнена"]);
+    const signIns = log.filter((e: { action: string }) => e.action === "login");
+    assert.ok(signIns.length > 0 && signIns.every((e: { entityType: unknown }) => e.entityType === null));
   });
 });
 

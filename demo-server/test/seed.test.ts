@@ -1,6 +1,6 @@
 import assert from "node:assert/strict";
 import { describe, it } from "node:test";
-import { LEAD_SOURCES, OBJECT_STATUSES, OBJECT_TYPES, PERMISSIONS } from "../src/domain/codes.ts";
+import { LEAD_SOURCES, MEMBER_STATUSES, OBJECT_STATUSES, OBJECT_TYPES, PERMISSIONS } from "../src/domain/codes.ts";
 import { generateSeed } from "../src/seed/seed.ts";
 
 describe("seed", () => {
@@ -19,7 +19,7 @@ describe("seed", () => {
       calls: data.calls.length,
       feedPlatforms: data.feedPlatforms.length,
     };
-    assert.deepEqual(sizes, { members: 8, offices: 3, objects: 60, leads: 120, clients: 40, tasks: 50, deals: 30, calls: 80, feedPlatforms: 3 });
+    assert.deepEqual(sizes, { members: 9, offices: 3, objects: 60, leads: 120, clients: 40, tasks: 50, deals: 30, calls: 80, feedPlatforms: 3 });
   });
 
   it("covers every role, kind, deal, status and source", () => {
@@ -42,6 +42,24 @@ describe("seed", () => {
         assert.ok(client.createdAt < lead.createdAt, `client #${client.id} added after lead #${lead.id}`);
         assert.equal(lead.contactName, client.name);
       }
+    }
+  });
+
+  it("shows every member status and every kind of activity-log line", () => {
+    assert.deepEqual(new Set(data.members.map((m) => m.status)), new Set(MEMBER_STATUSES));
+    const invited = data.members.find((m) => m.status === "Invited");
+    assert.equal(invited?.lastLoginAt, null, "an invited member never signed in");
+    assert.deepEqual(new Set(data.audit.map((e) => e.action)), new Set(["login", "create", "update", "status", "delete"]));
+    for (const entity of ["object", "lead", "task", "deal", "photo"]) {
+      assert.ok(data.audit.some((e) => e.entityType === entity), entity);
+    }
+    assert.ok(data.audit.filter((e) => e.action === "login").every((e) => e.entityType === null && e.title === null));
+  });
+
+  it("has each office head in the office they head", () => {
+    for (const office of data.offices) {
+      const head = data.members.find((m) => m.id === office.headUserId);
+      assert.equal(head?.officeId, office.id, office.name);
     }
   });
 

@@ -95,7 +95,16 @@ export class App {
         dot.style.background = on ? 'rgba(0,0,0,0.01)' : 'transparent';
       }, 50);
       setTimeout(() => { clearInterval(timer); dot.remove(); }, 20000);`);
-    await writeFile(file, await this.session.screenshot());
+    // A secret the page shows on purpose (a temporary password) stays out of
+    // the picture: artifacts are kept and shared, secrets are not.
+    await this.session.execute(`
+      for (const el of document.querySelectorAll('[data-secret]')) el.style.visibility = 'hidden';`);
+    try {
+      await writeFile(file, await this.session.screenshot());
+    } finally {
+      await this.session.execute(`
+        for (const el of document.querySelectorAll('[data-secret]')) el.style.visibility = '';`);
+    }
     return file;
   }
 }

@@ -42,6 +42,7 @@ export { BILLING_RETURN_URL } from './config';
 
 export { default as EmptyNote } from './components/EmptyNote.svelte';
 export { default as ErrorLine } from './components/ErrorLine.svelte';
+export { default as ModalBox } from './components/ModalBox.svelte';
 export { default as ModalForm } from './components/ModalForm.svelte';
 export { default as Pager } from './components/Pager.svelte';
 export { default as SpinnerArea } from './components/SpinnerArea.svelte';

@@ -22,7 +22,7 @@ export const authRoutes = [
       }
       if (member.status === "Invited") member.status = "Active";
       member.lastLoginAt = new Date().toISOString();
-      app.store.audit({ userId: member.id, action: "login", entityType: "member", title: null, details: null });
+      app.store.audit({ userId: member.id, action: "login", entityType: null, title: null, details: null });
       return ok({ ...app.sessions.signIn(member.id), tokenType: "Bearer" });
     },
   }),

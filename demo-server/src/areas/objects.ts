@@ -2,6 +2,7 @@
 // creation, update, status, manager and deletion.
 import type { App } from "../app.ts";
 import { DEAL_TYPES, OBJECT_STATUSES, OBJECT_TYPES } from "../domain/codes.ts";
+import { STATUS_WORDS } from "./status-words.ts";
 import type { Address, PropertyObject } from "../domain/types.ts";
 import { unprocessable } from "../http/errors.ts";
 import { created, noContent, ok, page } from "../http/reply.ts";
@@ -200,7 +201,7 @@ export const objectRoutes = [
       if (objection) throw unprocessable(`Поле «status»: ${objection}`);
       object.status = body.status;
       object.updatedAt = new Date().toISOString();
-      app.store.audit({ userId: me.id, action: "status", entityType: "object", title: object.title, details: body.status });
+      app.store.audit({ userId: me.id, action: "status", entityType: "object", title: object.title, details: STATUS_WORDS.object[body.status] });
       return noContent();
     },
   }),

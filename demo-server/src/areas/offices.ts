@@ -5,6 +5,7 @@ import { conflict, unprocessable } from "../http/errors.ts";
 import { created, noContent, ok } from "../http/reply.ts";
 import { route } from "../http/router.ts";
 import { bool, int, nullable, obj, str, type Infer } from "../http/validate.ts";
+import { setOfficeHead } from "./office-heads.ts";
 import { blankToNull, requireMemberId, requirePermission } from "./people.ts";
 
 const officeBody = obj({
@@ -33,7 +34,6 @@ function apply(app: App, office: Office, body: Infer<typeof officeBody>): void {
   if (duplicate) throw conflict(`Офис «${body.name.trim()}» уже есть`);
   office.name = body.name;
   office.phone = blankToNull(body.phone);
-  office.headUserId = body.headUserId;
   if (body.isHeadOffice) for (const o of app.store.data.offices) o.isHeadOffice = o.id === office.id;
   else office.isHeadOffice = false;
 }
@@ -59,6 +59,7 @@ export const officeRoutes = [
       apply(app, office, body);
       office.id = app.store.nextId("office");
       app.store.data.offices.push(office);
+      setOfficeHead(app, office.id, body.headUserId);
       return created(summary(app, office));
     },
   }),
@@ -68,7 +69,9 @@ export const officeRoutes = [
     body: officeBody,
     handle({ app, params, body, me }) {
       requirePermission(app, me, "offices.edit");
-      apply(app, app.store.office(params.id), body);
+      const office = app.store.office(params.id);
+      apply(app, office, body);
+      setOfficeHead(app, office.id, body.headUserId);
       return noContent();
     },
   }),
@@ -81,10 +84,7 @@ export const officeRoutes = [
       if (office.isHeadOffice) throw conflict("Головной офис удалить нельзя: сначала назначьте головным другой");
       app.store.data.offices = app.store.data.offices.filter((o) => o.id !== office.id);
       for (const m of app.store.data.members) {
-        if (m.officeId === office.id) {
-          m.officeId = null;
-          m.isOfficeHead = false;
-        }
+        if (m.officeId === office.id) m.officeId = null;
       }
       return noContent();
     },

@@ -1,6 +1,7 @@
 // Tasks: the list with its filters, creation, editing, assignment, status, deletion.
 import type { App } from "../app.ts";
 import { TASK_PRIORITIES, TASK_STATUSES } from "../domain/codes.ts";
+import { STATUS_WORDS } from "./status-words.ts";
 import type { Task } from "../domain/types.ts";
 import { unprocessable } from "../http/errors.ts";
 import { created, noContent, ok, page } from "../http/reply.ts";
@@ -137,7 +138,7 @@ export const taskRoutes = [
     handle({ app, params, body, me }) {
       const task = app.store.task(params.id);
       task.status = body.status;
-      audit(app, me.id, "status", task, body.status);
+      audit(app, me.id, "status", task, STATUS_WORDS.task[body.status]);
       return noContent();
     },
   }),

@@ -8,7 +8,9 @@ import { conflict, forbidden, unprocessable } from "../http/errors.ts";
 import { created, noContent, ok } from "../http/reply.ts";
 import { route } from "../http/router.ts";
 import { bool, emptyObject, int, nul, nullable, obj, str, either } from "../http/validate.ts";
+import { isOfficeHead, releaseHeadship, setOfficeHead } from "./office-heads.ts";
 import { avatarUrl, blankToNull, requireOfficeId, requirePermission } from "./people.ts";
+import { STATUS_WORDS } from "./status-words.ts";
 
 const textOrNull = nullable(str());
 
@@ -65,7 +67,7 @@ function memberRow(app: App, m: Member, me: Member) {
     roleName: role?.name ?? ROLE_NAMES[m.roleCode] ?? m.roleCode,
     officeId: m.officeId,
     officeName: app.store.data.offices.find((o) => o.id === m.officeId)?.name ?? null,
-    isOfficeHead: m.isOfficeHead,
+    isOfficeHead: isOfficeHead(app, m),
     status: m.status,
     lastLoginAt: m.lastLoginAt,
     firstName: m.firstName,
@@ -150,7 +152,6 @@ export const teamRoutes = [
         displayName: [firstName, lastName].filter(Boolean).join(" ") || email,
         roleCode: body.roleCode,
         officeId: body.officeId,
-        isOfficeHead: false,
         phone: blankToNull(body.phone),
         telegram: blankToNull(body.telegram),
         whatsApp: null,
@@ -198,7 +199,7 @@ export const teamRoutes = [
         member.status = "Suspended";
         app.sessions.revokeMember(member.id);
       }
-      app.store.audit({ userId: me.id, action: "status", entityType: "member", title: member.displayName, details: member.status });
+      app.store.audit({ userId: me.id, action: "status", entityType: "member", title: member.displayName, details: STATUS_WORDS.member[member.status] });
       return noContent();
     },
   }),
@@ -260,13 +261,10 @@ export const teamRoutes = [
         instagram: blankToNull(body.instagram),
         adminComment: blankToNull(body.adminComment),
         officeId: body.officeId,
-        isOfficeHead: body.isOfficeHead,
       });
-      if (body.isOfficeHead && body.officeId !== null) {
-        const office = app.store.office(body.officeId);
-        for (const m of app.store.data.members) if (m.officeId === office.id && m.id !== member.id) m.isOfficeHead = false;
-        office.headUserId = member.id;
-      }
+      // The flag is kept as the office's head, the one record both screens read.
+      releaseHeadship(app, member.id, body.isOfficeHead ? body.officeId : null);
+      if (body.isOfficeHead && body.officeId !== null) setOfficeHead(app, body.officeId, member.id);
       app.store.audit({ userId: me.id, action: "update", entityType: "member", title: member.displayName, details: null });
       return noContent();
     },

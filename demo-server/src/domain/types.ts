@@ -21,7 +21,6 @@ export interface Member {
   displayName: string;
   roleCode: string;
   officeId: number | null;
-  isOfficeHead: boolean;
   phone: string | null;
   telegram: string | null;
   whatsApp: string | null;
@@ -44,6 +43,7 @@ export interface Office {
   name: string;
   isHeadOffice: boolean;
   phone: string | null;
+  /** The one record of who heads the office; the member's head flag is read from it. */
   headUserId: number | null;
   address: string;
 }
@@ -218,7 +218,8 @@ export interface AuditEntry {
   id: number;
   userId: number;
   action: "login" | "create" | "update" | "status" | "delete";
-  entityType: "object" | "lead" | "task" | "deal" | "photo" | "member";
+  /** What was acted on; none for a sign-in. */
+  entityType: "object" | "lead" | "task" | "deal" | "photo" | "member" | null;
   title: string | null;
   details: string | null;
   occurredAt: string;

@@ -232,10 +232,14 @@ export function seedAudit(ctx: SeedContext, members: Member[], objects: Property
       const object = objects[(member.id * 7 + k) % objects.length];
       const lead = leads[(member.id * 5 + k) % leads.length];
       const base = { id: ctx.nextId("audit"), userId: member.id, occurredAt: ctx.daysAgo(days) };
-      if (kind === 0) entries.push({ ...base, action: "login", entityType: "member", title: null, details: null });
-      else if (kind === 1) entries.push({ ...base, action: "create", entityType: "object", title: object.title, details: null });
+      // The second round of the week varies the kinds, so every line type of the log shows.
+      const second = k >= 6;
+      if (kind === 0) entries.push({ ...base, action: "login", entityType: null, title: null, details: null });
+      else if (kind === 1) entries.push({ ...base, action: "create", entityType: second ? "photo" : "object", title: object.title, details: null });
       else if (kind === 2) entries.push({ ...base, action: "status", entityType: "lead", title: lead.contactName, details: rng.pick(["В работе", "Показ назначен", "Успех"]) });
+      else if (kind === 3 && second) entries.push({ ...base, action: "delete", entityType: "object", title: object.title, details: null });
       else if (kind === 3) entries.push({ ...base, action: "update", entityType: "object", title: object.title, details: "Цена" });
+      else if (kind === 4 && second) entries.push({ ...base, action: "create", entityType: "deal", title: `Сделка по объекту «${object.title}»`, details: null });
       else if (kind === 4) entries.push({ ...base, action: "create", entityType: "task", title: "Позвонить клиенту по заявке", details: null });
       else entries.push({ ...base, action: "status", entityType: "object", title: object.title, details: "Активен" });
     }

@@ -13,27 +13,29 @@ interface MemberSeed {
   email: string;
   role: string;
   office: number;
-  head?: boolean;
   status?: Member["status"];
   desktop?: boolean;
   job: string;
 }
 
 const MEMBERS: MemberSeed[] = [
-  { first: "Ольга", last: "Смирнова", middle: "Викторовна", email: "demo@velmar.ru", role: "owner", office: 1, head: true, job: "Директор агентства" },
+  { first: "Ольга", last: "Смирнова", middle: "Викторовна", email: "demo@velmar.ru", role: "owner", office: 1, job: "Директор агентства" },
   { first: "Дмитрий", last: "Волков", middle: "Андреевич", email: "admin@velmar.ru", role: "admin", office: 1, job: "Администратор CRM" },
-  { first: "Елена", last: "Кузнецова", middle: "Сергеевна", email: "kuznetsova@velmar.ru", role: "office_head", office: 2, head: true, job: "Руководитель отдела продаж" },
+  { first: "Елена", last: "Кузнецова", middle: "Сергеевна", email: "kuznetsova@velmar.ru", role: "office_head", office: 2, job: "Руководитель отдела продаж" },
   { first: "Алексей", last: "Петров", middle: "Игоревич", email: "petrov@velmar.ru", role: "manager", office: 1, job: "Риелтор" },
   { first: "Марина", last: "Соколова", middle: "Олеговна", email: "sokolova@velmar.ru", role: "manager", office: 2, job: "Риелтор" },
-  { first: "Игорь", last: "Лебедев", middle: "Павлович", email: "lebedev@velmar.ru", role: "manager", office: 3, head: true, job: "Ведущий риелтор" },
+  { first: "Игорь", last: "Лебедев", middle: "Павлович", email: "lebedev@velmar.ru", role: "manager", office: 3, job: "Ведущий риелтор" },
   { first: "Наталья", last: "Новикова", middle: "Петровна", email: "novikova@velmar.ru", role: "manager", office: 3, status: "Suspended", job: "Риелтор" },
   { first: "Ксения", last: "Фёдорова", middle: "Алексеевна", email: "assistant@velmar.ru", role: "assistant", office: 1, desktop: false, job: "Помощник риелтора" },
+  // Invited and never signed in; last, with no random phone, so the data seeded after stays the same.
+  { first: "Павел", last: "Орлов", middle: "Сергеевич", email: "orlov@velmar.ru", role: "viewer", office: 2, status: "Invited", job: "Стажёр" },
 ];
 
 export function seedMembers(ctx: SeedContext): Member[] {
   return MEMBERS.map((s, i) => {
     const id = ctx.nextId("member");
-    const phone = ctx.rng.phone();
+    const invited = s.status === "Invited";
+    const phone = invited ? null : ctx.rng.phone();
     return {
       id,
       email: s.email,
@@ -44,7 +46,6 @@ export function seedMembers(ctx: SeedContext): Member[] {
       displayName: `${s.first} ${s.last}`,
       roleCode: s.role,
       officeId: s.office,
-      isOfficeHead: s.head ?? false,
       phone,
       telegram: i % 2 === 0 ? `@${s.email.split("@")[0]}` : null,
       whatsApp: i % 3 === 0 ? phone : null,
@@ -57,7 +58,7 @@ export function seedMembers(ctx: SeedContext): Member[] {
       avatarFileId: null,
       status: s.status ?? "Active",
       desktopAccess: s.desktop ?? true,
-      lastLoginAt: s.status === "Suspended" ? ctx.daysAgo(40 + i) : ctx.daysAgo(0.2 + i * 0.7),
+      lastLoginAt: invited ? null : s.status === "Suspended" ? ctx.daysAgo(40 + i) : ctx.daysAgo(0.2 + i * 0.7),
       createdAt: ctx.daysAgo(900 - i * 60),
     };
   });

@@ -4,9 +4,11 @@
 import type { Component } from 'svelte';
 import BillingPage from '../../admin/BillingPage.svelte';
 import FeedsPage from '../../admin/FeedsPage.svelte';
+import OfficesPage from '../../admin/OfficesPage.svelte';
 import ProfilePage from '../../admin/ProfilePage.svelte';
 import RolesPage from '../../admin/RolesPage.svelte';
 import SettingsPage from '../../admin/SettingsPage.svelte';
+import TeamPage from '../../admin/TeamPage.svelte';
 import AnalyticsPage from '../../analytics/AnalyticsPage.svelte';
 import ObjectCardPage from '../../listings/ObjectCardPage.svelte';
 import ObjectsPage from '../../listings/ObjectsPage.svelte';
@@ -39,8 +41,8 @@ export const SCREENS: Readonly<Record<ScreenId, ScreenView>> = {
   deals: { title: 'Сделки', component: DealsPage },
   calls: { title: 'Звонки', component: CallsPage },
   analytics: { title: 'Аналитика', component: AnalyticsPage },
-  team: { title: 'Команда' },
-  offices: { title: 'Офисы' },
+  team: { title: 'Команда', component: TeamPage },
+  offices: { title: 'Офисы', component: OfficesPage },
   roles: { title: 'Роли и права', component: RolesPage },
   feeds: { title: 'Фиды для площадок', component: FeedsPage },
   settings: { title: 'Настройки', component: SettingsPage },
