@@ -2,8 +2,11 @@
 // placeholder with its title; each screen's own module takes its place here.
 
 import type { Component } from 'svelte';
+import DashboardPage from '../../analytics/DashboardPage.svelte';
 import ObjectCardPage from '../../listings/ObjectCardPage.svelte';
 import ObjectsPage from '../../listings/ObjectsPage.svelte';
+import LeadCardPage from '../../pipeline/LeadCardPage.svelte';
+import LeadsPage from '../../pipeline/LeadsPage.svelte';
 import type { ScreenId } from './routes';
 
 /** Every screen gets the record id (null unless it is a card). */
@@ -17,11 +20,11 @@ export interface ScreenView {
 }
 
 export const SCREENS: Readonly<Record<ScreenId, ScreenView>> = {
-  dashboard: { title: 'Дашборд' },
+  dashboard: { title: 'Дашборд', component: DashboardPage },
   objects: { title: 'Объекты', component: ObjectsPage },
   object: { title: 'Объект', component: ObjectCardPage },
-  leads: { title: 'Заявки' },
-  lead: { title: 'Заявка' },
+  leads: { title: 'Заявки', component: LeadsPage },
+  lead: { title: 'Заявка', component: LeadCardPage },
   clients: { title: 'Клиенты' },
   client: { title: 'Клиент' },
   tasks: { title: 'Задачи' },
