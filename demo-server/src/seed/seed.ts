@@ -12,7 +12,7 @@ export function generateSeed(now: Date): Data {
   const roles = seedRoles(ctx);
   const objects = seedObjects(ctx);
   const clients = seedClients(ctx);
-  const leads = seedLeads(ctx, clients, objects);
+  const leads = seedLeads(ctx, clients, objects, members);
   const tasks = seedTasks(ctx, objects);
   const deals = seedDeals(ctx, objects, members, offices);
   const calls = seedCalls(ctx, leads);
