@@ -54,7 +54,7 @@ describe('opening a stored object', () => {
     expect(field('Период аренды')).toHaveDisplayValue('Месяц');
     expect(field('Цена, ₽').value).toBe('9000000');
     expect(field('Цена собственника, ₽')).toHaveClass('cost-hidden');
-    expect(field('Площадь, м²').value).toBe('120.5');
+    expect(field('Площадь, м²').value).toBe('120,5');
     expect(field('Этаж / этажность').value).toBe('');
     expect(document.getElementById('object-manager')).toBeNull(); // the manager is the side panel's
     expect(screen.getByText('📍 54.19000, 37.61000')).toBeInTheDocument();
@@ -80,10 +80,9 @@ describe('opening a stored object', () => {
     expect(saveButton()).toBeDisabled();
   });
 
-  it('loads members, attributes and side lists silently, and does not save over attributes it could not read', async () => {
+  it('loads members and side lists silently', async () => {
     storedObjectServer({
       'GET /api/v1/team': failWith('нет доступа'),
-      'GET /api/v1/objects/7/attributes': failWith('сбой'),
       'GET /api/v1/objects/7/photos': failWith('сбой'),
       'GET /api/v1/objects/7/publication': failWith('сбой'),
       'GET /api/v1/objects/7/comments': failWith('сбой'),
@@ -96,7 +95,20 @@ describe('opening a stored object', () => {
     expect(screen.getByText('Фото нет')).toBeInTheDocument();
     expect(screen.getByText('Комментариев пока нет.')).toBeInTheDocument();
     expect(screen.getByTitle('Чьи контакты в PDF')).toHaveDisplayValue('Мои контакты');
+    expect(saveButton()).toBeEnabled();
+  });
+
+  it('says why and keeps the form read-only when the attributes could not be read', async () => {
+    storedObjectServer({ 'GET /api/v1/objects/7/attributes': failWith('сбой') });
+    await openCard(7);
+
+    expect(document.querySelector('.error')).toHaveTextContent('Характеристики не загрузились, изменения недоступны: сбой');
+    expect(field('Название').value).toBe('Дом у реки');
+    expect(field('Название')).toBeDisabled();
+    expect(field('Описание')).toBeDisabled();
     expect(saveButton()).toBeDisabled();
+    // The side panel still works.
+    expect(screen.getByLabelText('Статус')).toBeEnabled();
   });
 });
 
@@ -162,6 +174,36 @@ describe('a new object', () => {
       requiresDeposit: true,
       depositAmount: 50000,
     });
+  });
+});
+
+describe('leaving the card', () => {
+  it('stops the opening sequence once the card is gone', async () => {
+    const object = deferred<unknown>();
+    const server = storedObjectServer({ 'GET /api/v1/objects/7': () => object.promise });
+    const { unmount } = render(ObjectCardPage, { id: 7 });
+    await waitFor(() => expect(server.requests()).toContain('GET /api/v1/objects/7'));
+    unmount();
+    object.resolve({ id: 7, title: 'Дом' });
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    expect(server.requests()).toEqual(['GET /api/v1/team', 'GET /api/v1/objects/7']);
+  });
+});
+
+describe('a create answer without id', () => {
+  it('stays on the form with the success line and cannot send the create again', async () => {
+    const user = userEvent.setup();
+    const server = newObjectServer({ 'POST /api/v1/objects': () => ({}) });
+    await openCard(null);
+    await user.type(field('Название'), 'Студия');
+    await user.click(saveButton());
+
+    await waitFor(() => expect(document.querySelector('.success')).toHaveTextContent('Объект создан'));
+    expect(window.location.hash).toBe('#/objects');
+    expect(saveButton()).toBeDisabled();
+    expect(field('Название')).toBeDisabled();
+    await user.click(saveButton());
+    expect(server.requests().filter((r) => r === 'POST /api/v1/objects')).toHaveLength(1);
   });
 });
 
@@ -278,6 +320,27 @@ describe('address suggestions', () => {
     await typeLine('Тульская обл, пгт Косая Гора, ул Гагарина, д 2а');
     expect(parts.map((label) => field(label).value)).toEqual(['', '', '300903', '', '', '', '']);
     expect(screen.queryByText(/📍/)).toBeNull();
+  });
+
+  it('moves through the suggestions with the arrow keys and takes one with Enter', async () => {
+    newObjectServer({
+      [SUGGEST('Тве')]: () => [
+        { value: 'г Москва, ул Тверская, д 1', city: 'Москва' },
+        { value: 'г Москва, ул Тверская, д 18', city: 'Москва', house: '18' },
+      ],
+    });
+    await openCard(null);
+    await typeLine('Тве');
+    const list = await screen.findByRole('listbox');
+
+    await fireEvent.keyDown(line(), { key: 'ArrowDown' });
+    await fireEvent.keyDown(line(), { key: 'ArrowDown' });
+    expect(within(list).getAllByRole('option')[1]).toHaveAttribute('aria-selected', 'true');
+    expect(line()).toHaveAttribute('aria-activedescendant', 'address-suggestion-1');
+    await fireEvent.keyDown(line(), { key: 'Enter' });
+    expect(line().value).toBe('г Москва, ул Тверская, д 18');
+    expect(field('Дом').value).toBe('18');
+    expect(screen.queryByRole('listbox')).toBeNull();
   });
 
   it('drops an answer for text that has changed since, and empties the list on failure or short text', async () => {

@@ -7,8 +7,8 @@ import { failWith } from '../foundation/testing/fakeServer';
 import ObjectCardPage from './ObjectCardPage.svelte';
 
 const PHOTOS = [
-  { id: 1, url: '/f/1.jpg', thumbUrl: '/f/1s.jpg', fileName: 'фасад.jpg', isCover: true },
-  { id: 2, url: '/f/2.jpg', fileName: 'кухня.jpg', isCover: false },
+  { id: 1, url: 'http://crm.test/f/1.jpg', thumbUrl: 'http://crm.test/f/1s.jpg', fileName: 'фасад.jpg', isCover: true },
+  { id: 2, url: 'http://crm.test/f/2.jpg', fileName: 'кухня.jpg', isCover: false },
 ];
 
 const PORTALS = [
@@ -161,8 +161,8 @@ describe('photos', () => {
     await openCard();
 
     const [cover, other] = screen.getAllByRole('img').map((img) => img.closest('.photo') as HTMLElement);
-    expect(screen.getByAltText('фасад.jpg')).toHaveAttribute('src', '/f/1s.jpg');
-    expect(screen.getByAltText('кухня.jpg')).toHaveAttribute('src', '/f/2.jpg');
+    expect(screen.getByAltText('фасад.jpg')).toHaveAttribute('src', 'http://crm.test/f/1s.jpg');
+    expect(screen.getByAltText('кухня.jpg')).toHaveAttribute('src', 'http://crm.test/f/2.jpg');
     expect(within(cover!).getByText('Обложка')).toHaveClass('cover-tag');
     expect(within(cover!).queryByTitle('Сделать обложкой')).toBeNull();
     expect(within(other!).queryByText('Обложка')).toBeNull();
@@ -280,6 +280,61 @@ describe('comments', () => {
     await waitFor(() => expect(errorLine()).toBe('Комментарии отключены'));
     expect(screen.getByPlaceholderText('Написать комментарий…')).toHaveValue('Важно');
     expect(screen.getByRole('button', { name: 'Отправить' })).toBeEnabled();
+  });
+});
+
+describe('comment drafts and dialogs', () => {
+  it('keeps what was typed and chosen while a comment was being sent', async () => {
+    const user = userEvent.setup();
+    const post = deferred<unknown>();
+    let dialogAnswer = '/docs/first.pdf';
+    const server = storedObjectServer(
+      { 'POST /api/v1/objects/7/comments': () => post.promise },
+      { 'plugin:dialog|open': () => dialogAnswer, api_upload: () => null },
+    );
+    await openCard();
+    const draft = screen.getByPlaceholderText('Написать комментарий…');
+
+    await user.type(draft, 'Первый');
+    await user.click(screen.getByRole('button', { name: '📎 Прикрепить файл' }));
+    await screen.findByRole('button', { name: 'Файл выбран ✓' });
+    await user.click(screen.getByRole('button', { name: 'Отправить' }));
+    // The user goes on while the post runs: a new text and another file.
+    await user.clear(draft);
+    await user.type(draft, 'Второй');
+    dialogAnswer = '/docs/second.pdf';
+    await user.click(screen.getByRole('button', { name: 'Файл выбран ✓' }));
+    post.resolve({ id: 9 });
+
+    await waitFor(() => expect(server.host.callsOf('api_upload')).toHaveLength(1));
+    await waitFor(() => expect(screen.getByRole('button', { name: 'Отправить' })).toBeEnabled());
+    expect(server.host.callsOf('api_upload')[0]?.args.filePath).toBe('/docs/first.pdf');
+    expect(draft).toHaveValue('Второй');
+    expect(screen.getByRole('button', { name: 'Файл выбран ✓' })).toBeInTheDocument();
+  });
+
+  it.each([
+    ['📎 Прикрепить файл', 'Диалог выбора файла недоступен'],
+    ['+ Добавить', 'Диалог выбора файла недоступен'],
+  ])('a failing dialog behind "%s" reaches the error line', async (button, text) => {
+    const user = userEvent.setup();
+    const server = storedObjectServer({}, { 'plugin:dialog|open': failWith(text) });
+    await openCard();
+    await user.click(screen.getByRole('button', { name: button }));
+    await waitFor(() => expect(errorLine()).toBe(text));
+    expect(server.host.callsOf('api_upload')).toHaveLength(0);
+  });
+
+  it('links only http(s) attachments and shows only http(s) photos', async () => {
+    storedObjectServer({
+      'GET /api/v1/objects/7/comments': () => [
+        { id: 1, userName: 'А', createdAt: '', text: '', attachmentUrl: 'javascript:alert(1)', attachmentFileName: 'x' },
+      ],
+      'GET /api/v1/objects/7/photos': () => [{ id: 1, url: 'file:///etc/passwd', fileName: 'p.jpg', isCover: false }],
+    });
+    await openCard();
+    expect(screen.getByText(/📎 x/).closest('a')).not.toHaveAttribute('href');
+    expect(screen.getByAltText('p.jpg')).not.toHaveAttribute('src');
   });
 });
 

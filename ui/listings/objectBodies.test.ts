@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { addressOfObject, newAddress } from './address';
-import { createBody, updateBody, type ObjectDraft } from './objectBodies';
+import { assignBody, createBody, updateBody, type ObjectDraft } from './objectBodies';
 import { attributesFromAnswer, defaultAttributes, newMainRecord, type Attributes } from './objectRecord';
 
 /** A draft in which every conditional value has been filled in. */
@@ -74,13 +74,23 @@ describe('create body', () => {
   });
 
   it.each([
-    ['no manager', '', null],
+    ['no manager', null, null],
     ['a numeric id', 7, 7],
     ['a text id', 'u-3', 'u-3'],
   ] as const)('manager: %s', (_name, held, sent) => {
     const draft = filledDraft('Apartment', 'Sale');
     draft.main.assignedManagerId = held;
     expect(createBody(draft).assignedManagerId).toBe(sent);
+  });
+});
+
+describe('manager PATCH body', () => {
+  it.each([
+    [7, '7'],
+    ['u-3', 'u-3'],
+    [null, ''],
+  ] as const)('%j → managerId %j', (id, text) => {
+    expect(assignBody(id)).toEqual({ managerId: text });
   });
 });
 

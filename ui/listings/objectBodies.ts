@@ -2,8 +2,8 @@
 // longer applies stay in the form but are not sent.
 
 import { addressBody, type AddressBody, type AddressRecord } from './address';
-import { toNumberOrNull } from './numbers';
-import { ATTRIBUTE_KEYS, ATTRIBUTE_KINDS, type Attributes, type MainRecord, type MemberId } from './objectRecord';
+import { toNumberOrNull, type MemberId } from '../foundation';
+import { ATTRIBUTE_KEYS, ATTRIBUTE_KINDS, type Attributes, type MainRecord } from './objectRecord';
 
 export type AttributesBody = { [K in keyof Attributes]: number | boolean | string | null };
 
@@ -63,7 +63,7 @@ export function createBody({ main, address, attributes }: ObjectDraft): CreateBo
     floor: toNumberOrNull(main.floor),
     floorsTotal: toNumberOrNull(main.floorsTotal),
     description: main.description === '' ? null : main.description,
-    assignedManagerId: main.assignedManagerId === '' ? null : main.assignedManagerId,
+    assignedManagerId: main.assignedManagerId,
     address: addressBody(address),
     attributes: attributesBody(attributes, main.propertyType, main.dealType),
   };
@@ -83,4 +83,9 @@ export function updateBody({ main, address, attributes }: ObjectDraft): UpdateBo
     address: addressBody(address),
     attributes: attributesBody(attributes, main.propertyType, main.dealType),
   };
+}
+
+/** The manager PATCH sends the id as text, and the empty text for no manager. */
+export function assignBody(managerId: MemberId | null): { managerId: string } {
+  return { managerId: managerId === null ? '' : String(managerId) };
 }

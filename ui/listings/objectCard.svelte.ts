@@ -1,10 +1,25 @@
-// The state one object card shares between its parts, its opening sequence and
-// its save. The side panel's actions live in the panel's own components.
+// One object card: its records, its opening sequence, and every action of the
+// card (save, status, manager, portals, photos, comments, PDF, delete). The
+// components show this state and call these methods; none writes into it.
 
-import { api, errorText, navigate, ScreenState } from '../foundation';
+import {
+  api,
+  clearSent,
+  clearSentFile,
+  confirmed,
+  loadMembers,
+  navigate,
+  pickFile,
+  pickImages,
+  savePdfAndOpen,
+  ScreenState,
+  type Member,
+  type MemberId,
+} from '../foundation';
 import { addressOfObject, newAddress, withLastLocation, type AddressRecord } from './address';
-import { createBody, updateBody } from './objectBodies';
-import { objectPaths, type ObjectId, type PdfContact } from './objectPaths';
+import { canSendComment } from './comments';
+import { assignBody, createBody, updateBody } from './objectBodies';
+import { objectPaths, pdfFileName, type ObjectId, type PdfContact } from './objectPaths';
 import {
   attributesFromAnswer,
   defaultAttributes,
@@ -12,7 +27,6 @@ import {
   newMainRecord,
   type Attributes,
   type MainRecord,
-  type Member,
   type ObjectAnswer,
 } from './objectRecord';
 import type { ObjectComment, Photo, PublicationEntry } from './sidePanel';
@@ -33,13 +47,19 @@ export class ObjectCard {
   publication = $state<PublicationEntry[]>([]);
   comments = $state<ObjectComment[]>([]);
   pdfContact = $state<PdfContact>('printer');
+  preparingPdf = $state(false);
+
+  commentText = $state('');
+  commentFile = $state<string | null>(null);
+  sendingComment = $state(false);
 
   /**
-   * An existing object may be saved only once both the object and its
-   * attributes arrived: saving the defaults would overwrite the stored values.
+   * An existing object may be edited and saved only once both the object and
+   * its attributes arrived: saving the defaults would overwrite the stored values.
    */
   #storedValuesLoaded = $state(false);
-  #disposed = false;
+  /** A create went out and was accepted: sending it again would make a second object. */
+  #created = $state(false);
 
   constructor(id: ObjectId | null) {
     this.id = id;
@@ -49,118 +69,248 @@ export class ObjectCard {
     return this.id === null;
   }
 
+  /** The form takes input: a new object, or a stored one whose values all arrived. */
+  get editable(): boolean {
+    return !this.#created && (this.isNew || this.#storedValuesLoaded);
+  }
+
   get canSave(): boolean {
-    return !this.saving && !this.screen.loading && (this.isNew || this.#storedValuesLoaded);
+    return this.editable && !this.saving && !this.screen.loading;
   }
 
   /**
    * Loads everything the card shows, one step after another: members, then the
-   * object with its attributes, photos and portals, then comments and the PDF contact.
+   * object with its attributes, photos and portals, then comments and the PDF
+   * contact. Each step starts only while the card is still shown.
    */
   async open(): Promise<void> {
     this.screen.loading = true;
     this.screen.error = '';
-    this.members = (await quietly(api.get<Member[] | null>(objectPaths.team))) ?? [];
+    const members = await loadMembers();
+    if (!this.screen.active) return;
+    this.members = members;
     if (this.id === null) {
       await this.#loadLastLocation();
     } else {
       await this.#loadExisting(this.id);
     }
-    if (!this.#disposed) this.screen.loading = false;
+    if (this.screen.active) this.screen.loading = false;
   }
 
   async #loadLastLocation(): Promise<void> {
-    const location = await quietly(api.get<{ region?: unknown; locality?: unknown } | null>(objectPaths.lastLocation));
-    if (location !== undefined && !this.#disposed) this.address = withLastLocation(this.address, location);
+    const location = await this.screen.quietly(() =>
+      api.get<{ region?: unknown; locality?: unknown } | null>(objectPaths.lastLocation),
+    );
+    if (location !== undefined) this.address = withLastLocation(this.address, location);
   }
 
   async #loadExisting(id: ObjectId): Promise<void> {
-    let answer: ObjectAnswer | null;
-    try {
-      answer = (await api.get<ObjectAnswer | null>(objectPaths.object(id))) ?? {};
-    } catch (err) {
-      if (!this.#disposed) this.screen.error = errorText(err);
-      answer = null;
-    }
-    if (answer !== null && !this.#disposed) {
-      this.main = mainFromAnswer(answer);
-      this.status = answer.status ?? '';
-      this.address = addressOfObject(answer);
-      const attributes = await quietly(api.get<Record<string, unknown> | null>(objectPaths.attributes(id)));
-      if (attributes !== undefined && !this.#disposed) {
-        this.attributes = attributesFromAnswer(attributes);
-        this.#storedValuesLoaded = true;
+    const loaded = await this.screen.refresh('object', () => api.get<ObjectAnswer | null>(objectPaths.object(id)), (answer) => {
+      const record = answer ?? {};
+      this.main = mainFromAnswer(record);
+      this.status = record.status ?? '';
+      this.address = addressOfObject(record);
+    });
+    if (!this.screen.active) return;
+    if (loaded) {
+      // Without its attributes the card would save their defaults over the
+      // stored ones: the form stays read-only and the error line says why.
+      await this.screen.refresh(
+        'attributes',
+        () => api.get<Record<string, unknown> | null>(objectPaths.attributes(id)),
+        (answer) => {
+          this.attributes = attributesFromAnswer(answer);
+          this.#storedValuesLoaded = true;
+        },
+      );
+      if (!this.#storedValuesLoaded && this.screen.active) {
+        this.screen.error = `Характеристики не загрузились, изменения недоступны: ${this.screen.error}`;
       }
+      if (!this.screen.active) return;
       await Promise.all([this.loadPhotos(), this.loadPublication()]);
     }
+    if (!this.screen.active) return;
     await this.loadComments();
+    if (!this.screen.active) return;
     await this.loadPdfContact();
   }
 
   // The four side-panel loads keep what the card had when they fail.
 
-  async loadPhotos(): Promise<void> {
-    if (this.id !== null) await this.#reload(objectPaths.photos(this.id), (list: Photo[]) => (this.photos = list));
+  loadPhotos(): Promise<boolean> {
+    return this.#reloadList('photos', (list: Photo[]) => (this.photos = list));
   }
 
-  async loadPublication(): Promise<void> {
-    if (this.id === null) return;
-    await this.#reload(objectPaths.publication(this.id), (list: PublicationEntry[]) => (this.publication = list));
+  loadPublication(): Promise<boolean> {
+    return this.#reloadList('publication', (list: PublicationEntry[]) => (this.publication = list));
   }
 
-  async loadComments(): Promise<void> {
-    if (this.id === null) return;
-    await this.#reload(objectPaths.comments(this.id), (list: ObjectComment[]) => (this.comments = list));
+  loadComments(): Promise<boolean> {
+    return this.#reloadList('comments', (list: ObjectComment[]) => (this.comments = list));
   }
 
   async loadPdfContact(): Promise<void> {
-    const answer = await quietly(api.get<{ contact?: PdfContact | null } | null>(objectPaths.pdfContact));
-    if (answer !== undefined && !this.#disposed) this.pdfContact = answer?.contact ?? 'printer';
+    const answer = await this.screen.quietly(() =>
+      api.get<{ contact?: PdfContact | null } | null>(objectPaths.pdfContact),
+    );
+    if (answer !== undefined) this.pdfContact = answer?.contact ?? 'printer';
   }
 
-  async #reload<T>(path: string, apply: (list: T[]) => void): Promise<void> {
-    const list = await quietly(api.get<T[] | null>(path));
-    if (list !== undefined && !this.#disposed) apply(list ?? []);
+  async #reloadList<T>(part: 'photos' | 'publication' | 'comments', apply: (list: T[]) => void): Promise<boolean> {
+    if (this.id === null) return false;
+    const path = objectPaths[part](this.id);
+    return this.screen.refresh(part, () => api.get<T[] | null>(path), (list) => apply(list ?? []), true);
   }
 
   /** "Сохранить": creates the object and goes to its card, or saves the changes in place. */
   async save(): Promise<void> {
     if (!this.canSave) return;
-    this.screen.error = '';
     this.screen.success = '';
     this.saving = true;
     const draft = { main: this.main, address: this.address, attributes: this.attributes };
     try {
       if (this.id === null) {
-        const created = await api.post<{ id: ObjectId }>(objectPaths.list, createBody(draft));
-        if (!this.#disposed) navigate(`objects/${created.id}`);
+        let created: { id?: ObjectId | null } | null = null;
+        const ok = await this.screen.act(async () => {
+          created = await api.post<{ id?: ObjectId | null } | null>(objectPaths.list, createBody(draft));
+          this.#created = true;
+        });
+        if (!ok) return;
+        const newId = (created as { id?: ObjectId | null } | null)?.id;
+        // The object exists; without its id there is no card to go to, and a
+        // second "Сохранить" would create it twice.
+        if (newId === undefined || newId === null) this.screen.success = 'Объект создан';
+        else navigate(`objects/${newId}`);
       } else {
-        await api.put(objectPaths.object(this.id), updateBody(draft));
-        if (!this.#disposed) this.screen.success = 'Сохранено';
+        const id = this.id;
+        await this.screen.act(() => api.put(objectPaths.object(id), updateBody(draft)), { success: 'Сохранено' });
       }
-    } catch (err) {
-      if (!this.#disposed) this.screen.error = errorText(err);
     } finally {
       this.saving = false;
     }
   }
 
-  /** The text the error line shows for a failed side-panel action. */
-  fail(err: unknown, prefix = ''): void {
-    if (!this.#disposed) this.screen.error = prefix + errorText(err);
+  // Status, manager and portals are applied once the server accepted them;
+  // the controls show these stored values again after a refusal.
+
+  async changeStatus(status: string): Promise<void> {
+    const id = this.#storedId();
+    const ok = await this.screen.act(() => api.patch(objectPaths.status(id), { status }), {
+      success: 'Статус обновлён',
+      clearError: false,
+    });
+    if (ok) this.status = status;
+  }
+
+  async changeManager(managerId: MemberId | null): Promise<void> {
+    const id = this.#storedId();
+    const ok = await this.screen.act(() => api.patch(objectPaths.assign(id), assignBody(managerId)), {
+      success: 'Менеджер назначен',
+      clearError: false,
+    });
+    if (ok) this.main.assignedManagerId = managerId;
+  }
+
+  async setPortal(entry: PublicationEntry, enabled: boolean): Promise<void> {
+    const id = this.#storedId();
+    const ok = await this.screen.act(() =>
+      api.post(objectPaths.publication(id), { platform: entry.platform, enabled }), { clearError: false },
+    );
+    if (ok) entry.enabled = enabled;
+  }
+
+  /** Several photos at once, one after another; a failed file does not stop the rest, the last failure shows. */
+  async addPhotos(): Promise<void> {
+    const id = this.#storedId();
+    let files: string[] = [];
+    const picked = await this.screen.act(async () => (files = await pickImages(true)), { clearError: false });
+    if (!picked || files.length === 0) return;
+    this.screen.error = '';
+    for (const file of files) {
+      if (!this.screen.active) return;
+      await this.screen.act(() => api.upload(objectPaths.photos(id), file, 'file'), { clearError: false });
+    }
+    await this.loadPhotos();
+  }
+
+  async makeCover(photo: Photo): Promise<void> {
+    const id = this.#storedId();
+    const ok = await this.screen.act(() => api.patch(objectPaths.photoCover(id, photo.id), {}), { clearError: false });
+    if (ok) await this.loadPhotos();
+  }
+
+  async removePhoto(photo: Photo): Promise<void> {
+    const id = this.#storedId();
+    const ok = await this.screen.act(() => api.del(objectPaths.photo(id, photo.id)), { clearError: false });
+    if (ok) await this.loadPhotos();
+  }
+
+  /** Choosing again replaces the file; cancelling the dialog drops a file chosen before. */
+  async chooseCommentFile(): Promise<void> {
+    await this.screen.act(
+      async () => {
+        this.commentFile = await pickFile();
+      },
+      { clearError: false },
+    );
+  }
+
+  /**
+   * Posts the draft, then attaches its file to the new comment (a failed upload
+   * is not reported: the comment stands without its file). Only what was sent
+   * is cleared: text typed or a file chosen meanwhile stays in the draft.
+   */
+  async sendComment(): Promise<void> {
+    const id = this.#storedId();
+    const text = this.commentText;
+    const file = this.commentFile;
+    if (this.sendingComment || !canSendComment(text, file)) return;
+    this.sendingComment = true;
+    try {
+      let created: { id: number | string } | null = null;
+      const posted = await this.screen.act(
+        async () => {
+          created = await api.post<{ id: number | string }>(objectPaths.comments(id), { text: text.trim() });
+        },
+        { clearError: false },
+      );
+      if (!posted || created === null) return;
+      const commentId = (created as { id: number | string }).id;
+      if (file !== null) {
+        await this.screen.quietly(() => api.upload(objectPaths.commentAttachment(id, commentId), file, 'file'));
+      }
+      this.commentText = clearSent(this.commentText, text);
+      this.commentFile = clearSentFile(this.commentFile, file);
+      await this.loadComments();
+    } finally {
+      this.sendingComment = false;
+    }
+  }
+
+  async downloadPdf(): Promise<void> {
+    const id = this.#storedId();
+    this.preparingPdf = true;
+    try {
+      await this.screen.act(() => savePdfAndOpen(objectPaths.pdf(id, this.pdfContact), pdfFileName(id)), {
+        prefix: 'Не удалось скачать PDF: ',
+      });
+    } finally {
+      this.preparingPdf = false;
+    }
+  }
+
+  async deleteObject(): Promise<void> {
+    const id = this.#storedId();
+    if (!confirmed('Удалить объект?')) return;
+    if (await this.screen.act(() => api.del(objectPaths.object(id)), { clearError: false })) navigate('objects');
   }
 
   dispose(): void {
-    this.#disposed = true;
     this.screen.dispose();
   }
-}
 
-/** The answer of a request whose failure the card ignores; undefined when it failed. */
-async function quietly<T>(request: Promise<T>): Promise<T | undefined> {
-  try {
-    return await request;
-  } catch {
-    return undefined;
+  #storedId(): ObjectId {
+    if (this.id === null) throw new Error('only a stored object has side-panel actions');
+    return this.id;
   }
 }

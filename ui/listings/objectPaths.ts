@@ -9,7 +9,6 @@ export const objectPaths = {
   list: '/api/v1/objects',
   lastLocation: '/api/v1/objects/last-location',
   pdfContact: '/api/v1/objects/pdf-contact',
-  team: '/api/v1/team',
   object: base,
   attributes: (id: ObjectId) => `${base(id)}/attributes`,
   status: (id: ObjectId) => `${base(id)}/status`,

@@ -1,12 +1,6 @@
 // The object card's main record and attributes: defaults, and how an answer fills them.
 
-/** A member id as the server gives it; "" stands for "no manager". */
-export type MemberId = string | number;
-
-export interface Member {
-  id: MemberId;
-  name: string;
-}
+import type { MemberId } from '../foundation';
 
 export interface MainRecord {
   title: string;
@@ -19,7 +13,8 @@ export interface MainRecord {
   floor: number | null;
   floorsTotal: number | null;
   description: string;
-  assignedManagerId: MemberId;
+  /** The manager as the member list gives the id; null for none. */
+  assignedManagerId: MemberId | null;
 }
 
 export interface Attributes {
@@ -95,7 +90,7 @@ export function newMainRecord(): MainRecord {
     floor: null,
     floorsTotal: null,
     description: '',
-    assignedManagerId: '',
+    assignedManagerId: null,
   };
 }
 
@@ -145,6 +140,6 @@ export function mainFromAnswer(answer: ObjectAnswer): MainRecord {
     floor: answer.floor ?? null,
     floorsTotal: answer.floorsTotal ?? null,
     description: answer.description ?? '',
-    assignedManagerId: answer.assignedManagerId ?? '',
+    assignedManagerId: answer.assignedManagerId ?? null,
   };
 }

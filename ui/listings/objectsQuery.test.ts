@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { emptyFilters, managerName, memberNames, membersInIdOrder, objectsListPath } from './objectsQuery';
+import { emptyFilters, objectsListPath } from './objectsQuery';
 
 describe('list request path', () => {
   it.each([
@@ -13,30 +13,5 @@ describe('list request path', () => {
     [{ status: 'Sold', q: 'a&b=c' }, 3, '/api/v1/objects?status=Sold&q=a%26b%3Dc&page=3&pageSize=20'],
   ])('%o page %i', (filters, page, path) => {
     expect(objectsListPath({ ...emptyFilters(), ...filters }, page)).toBe(path);
-  });
-});
-
-describe('manager filter order', () => {
-  it.each([
-    ['whole numbers', [10, 2, 9], [2, 9, 10]],
-    ['whole numbers as text', ['10', '9', '2'], ['2', '9', '10']],
-    ['other ids keep list order', ['b', 'a', '10'], ['b', 'a', '10']],
-    ['fractions keep list order', [2.5, 1], [2.5, 1]],
-  ])('%s', (_name, ids, ordered) => {
-    const members = ids.map((id) => ({ id, name: `m${id}` }));
-    expect(membersInIdOrder(members).map((m) => m.id)).toEqual(ordered);
-  });
-});
-
-describe('manager cell', () => {
-  const names = memberNames([{ id: 3, name: 'Ольга' }]);
-  it.each([
-    [3, 'Ольга'],
-    ['3', 'Ольга'],
-    [4, '—'],
-    [null, '—'],
-    ['', '—'],
-  ])('%j', (id, text) => {
-    expect(managerName(names, id)).toBe(text);
   });
 });

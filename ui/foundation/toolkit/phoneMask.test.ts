@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { phoneMask } from './phoneMask';
+import userEvent from '@testing-library/user-event';
+import { maskEdit, phoneMask } from './phoneMask';
 
 function attach(initial = '', placeholder = '') {
   const input = document.createElement('input');
@@ -61,5 +62,41 @@ describe('phoneMask', () => {
     detach();
     type(input, '89991234567');
     expect(input.value).toBe('89991234567');
+  });
+});
+
+describe('editing a formatted phone', () => {
+  it.each([
+    // previous text, text after the edit, caret after the edit, kind of edit → text, caret
+    ['Backspace over ")" deletes the digit before it', '+7 (999)', '+7 (999', 7, 'deleteContentBackward', '+7 (99', 6],
+    ['Backspace over "-" deletes the digit before it', '+7 (999) 123-4', '+7 (999) 1234', 12, 'deleteContentBackward', '+7 (999) 124', 11],
+    ['Delete over " " deletes the digit after it', '+7 (999) 123', '+7 (999)123', 8, 'deleteContentForward', '+7 (999) 23', 7],
+    ['deleting back to the prefix empties the field', '+7 (9', '+7 (', 4, 'deleteContentBackward', '', 0],
+    ['a digit typed in the middle keeps the caret behind it', '+7 (999) 123-45', '+7 (9989) 123-45', 7, 'insertText', '+7 (998) 912-34-5', 7],
+    ['a digit deleted in the middle keeps the caret there', '+7 (999) 123-45', '+7 (999) 13-45', 10, 'deleteContentBackward', '+7 (999) 134-5', 10],
+    ['typing at the end keeps the caret at the end', '+7 (999) 12', '+7 (999) 123', 12, 'insertText', '+7 (999) 123', 12],
+    ['the caret after the third digit stays before ")"', '+7 (99', '+7 (999', 7, 'insertText', '+7 (999)', 7],
+  ])('%s', (_name, previous, raw, caret, inputType, text, at) => {
+    expect(maskEdit(previous, raw, caret, inputType)).toEqual({ text, caret: at });
+  });
+
+  it('can be erased with Backspace alone, keeping the form state in step', async () => {
+    const user = userEvent.setup();
+    const { input, seen } = attach();
+    await user.type(input, '9991234567');
+    expect(input.value).toBe('+7 (999) 123-45-67');
+    await user.type(input, '{Backspace}'.repeat(10));
+    expect(input.value).toBe('');
+    expect(seen.at(-1)).toBe('');
+  });
+
+  it('keeps the caret where a digit was typed in the middle', async () => {
+    const user = userEvent.setup();
+    const { input } = attach('9991234567');
+    input.focus();
+    input.setSelectionRange(9, 9); // before "123"
+    await user.keyboard('0');
+    expect(input.value).toBe('+7 (999) 012-34-56');
+    expect(input.selectionStart).toBe(10);
   });
 });
