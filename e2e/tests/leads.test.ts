@@ -132,9 +132,12 @@ e2e.test('create a lead through the modal and open it', async (page) => {
   // Key by key: the 8 becomes +7, and Backspace eats through the mask's marks.
   await page.type('#new-lead-phone', '8916555443');
   assert.equal(await page.valueOf('#new-lead-phone'), '+7 (916) 555-44-3');
-  await page.type('#new-lead-phone', KEY.backspace + KEY.backspace + KEY.backspace, { append: true });
+  await page.type('#new-lead-phone', KEY.backspace.repeat(3), { append: true });
   assert.equal(await page.valueOf('#new-lead-phone'), '+7 (916) 555');
-  await page.type('#new-lead-phone', '1234', { append: true });
+  // Over ")" Backspace takes the digit before it, so the number can be erased.
+  await page.type('#new-lead-phone', KEY.backspace.repeat(4), { append: true });
+  assert.equal(await page.valueOf('#new-lead-phone'), '+7 (91');
+  await page.type('#new-lead-phone', '65551234', { append: true });
   assert.equal(await page.valueOf('#new-lead-phone'), '+7 (916) 555-12-34');
   await page.type('#new-lead-email', 'lebedev@mail.ru');
   await page.choose('#new-lead-source', 'Авито');

@@ -144,11 +144,12 @@ describe('lead card: changes', () => {
     expect(server.bodyOf(STATUS)).toEqual({ status: 'Won' });
     reload.resolve({ ...LEAD, status: 'Won' });
     await waitFor(() => expect(badge()).toHaveTextContent('Успех'));
+    // The select is busy until the change and its reload are done.
+    await waitFor(() => expect(statusSelect()).toBeEnabled());
     expect(statusSelect().value).toBe('Won');
 
     server.route(STATUS, failWith('Недостаточно прав (leads.change_status)'));
     await user.selectOptions(statusSelect(), 'Spam');
-    console.log('DBG', server.requests(), statusSelect().disabled, document.body.innerHTML.includes('error'));
     expect(await screen.findByText('Недостаточно прав (leads.change_status)')).toHaveClass('error');
     expect(statusSelect().value).toBe('Won');
     expect(badge()).toHaveTextContent('Успех');
@@ -172,6 +173,7 @@ describe('lead card: changes', () => {
     await user.selectOptions(managerSelect(), '— не назначен —');
     await waitFor(() => expect(server.bodyOf(ASSIGN)).toEqual({ managerId: '' }));
     await waitFor(() => expect(managerSelect().value).toBe(''));
+    await waitFor(() => expect(managerSelect()).toBeEnabled());
 
     server.route(ASSIGN, failWith('Поле «managerId»: сотрудник #2 не найден'));
     await user.selectOptions(managerSelect(), 'Анна');
