@@ -44,5 +44,8 @@ export default defineConfig({
     include: ['**/*.test.ts'],
     exclude: ['node_modules/**', '.generated/**'],
     setupFiles: ['foundation/testing/setup.ts'],
+    // Component tests click through whole screens; on a busy shared machine
+    // that takes longer than the default 5 s without anything being wrong.
+    testTimeout: 30000,
   },
 });

@@ -33,6 +33,9 @@ function cellsOf(name: string): string[] {
     .map((cell) => cell.textContent ?? '');
 }
 
+/** Queries inside the open new-lead modal (the filters carry the same labels). */
+const modal = () => within(screen.getByRole('dialog', { name: 'Новая заявка' }));
+
 const optionTexts = (select: HTMLElement) => within(select).getAllByRole('option').map((o) => o.textContent);
 
 beforeEach(() => {
@@ -174,12 +177,12 @@ describe('new lead', () => {
     await screen.findByText('Пётр Иванов');
     await user.click(screen.getByRole('button', { name: '+ Новая заявка' }));
 
-    await user.type(screen.getByLabelText('Имя клиента *'), 'Ольга Петрова');
-    await user.type(screen.getByLabelText('Email'), 'olga@mail.ru');
-    await user.selectOptions(screen.getByLabelText('Источник'), 'Telegram');
-    await user.selectOptions(screen.getByLabelText('Менеджер'), 'Анна');
-    await user.type(screen.getByLabelText('Сообщение'), 'Ищет двушку');
-    await user.click(screen.getByRole('checkbox', { name: 'Согласие на обработку ПДн' }));
+    await user.type(modal().getByLabelText('Имя клиента *'), 'Ольга Петрова');
+    await user.type(modal().getByLabelText('Email'), 'olga@mail.ru');
+    await user.selectOptions(modal().getByLabelText('Источник'), 'Telegram');
+    await user.selectOptions(modal().getByLabelText('Менеджер'), 'Анна');
+    await user.type(modal().getByLabelText('Сообщение'), 'Ищет двушку');
+    await user.click(modal().getByRole('checkbox', { name: 'Согласие на обработку ПДн' }));
 
     const refusal = deferred<unknown>();
     server.route(CREATE, () => refusal.promise);
@@ -189,10 +192,10 @@ describe('new lead', () => {
     refusal.reject(new Error('Поле «email»: неверный адрес'));
     expect(await screen.findByText('Поле «email»: неверный адрес')).toHaveClass('error');
     expect(screen.getByRole('dialog')).toBeInTheDocument();
-    expect(screen.getByLabelText('Имя клиента *')).toHaveValue('Ольга Петрова');
-    expect(screen.getByLabelText('Источник')).toHaveValue('Telegram');
-    expect(screen.getByLabelText('Менеджер')).toHaveValue('2');
-    expect(screen.getByRole('checkbox', { name: 'Согласие на обработку ПДн' })).not.toBeChecked();
+    expect(modal().getByLabelText('Имя клиента *')).toHaveValue('Ольга Петрова');
+    expect(modal().getByLabelText('Источник')).toHaveValue('Telegram');
+    expect(modal().getByLabelText('Менеджер')).toHaveValue('2');
+    expect(modal().getByRole('checkbox', { name: 'Согласие на обработку ПДн' })).not.toBeChecked();
     expect(screen.getByRole('button', { name: 'Создать' })).toBeEnabled();
     expect(server.requests().filter((r) => r === FIRST_PAGE)).toHaveLength(1);
 
@@ -207,8 +210,8 @@ describe('new lead', () => {
     await waitFor(() => expect(server.requests().filter((r) => r === FIRST_PAGE)).toHaveLength(2));
 
     await user.click(screen.getByRole('button', { name: '+ Новая заявка' }));
-    expect(screen.getByLabelText('Имя клиента *')).toHaveValue('');
-    expect(screen.getByLabelText('Источник')).toHaveValue('Manual');
-    expect(screen.getByRole('checkbox', { name: 'Согласие на обработку ПДн' })).toBeChecked();
+    expect(modal().getByLabelText('Имя клиента *')).toHaveValue('');
+    expect(modal().getByLabelText('Источник')).toHaveValue('Manual');
+    expect(modal().getByRole('checkbox', { name: 'Согласие на обработку ПДн' })).toBeChecked();
   });
 });
