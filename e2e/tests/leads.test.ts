@@ -72,7 +72,7 @@ e2e.test('land on the dashboard after sign-in and open a recent lead', async (pa
   );
   await e2e.screenshot('dashboard');
 
-  await page.click({ css: ROW, text: recent[0][0] });
+  await page.click({ css: `${ROW} td`, text: recent[0][0], exact: true });
   const hash = await page.waitForHash(/^#\/leads\/\d+$/);
   await page.find({ css: '.topbar h1', text: `Заявка #${hash.split('/')[2]}`, exact: true });
   await page.find({ css: '.card h2', text: recent[0][0], exact: true });
@@ -168,7 +168,7 @@ e2e.test('create a lead through the modal and open it', async (page) => {
     assignedManagerId: 5,
   });
 
-  await page.click({ css: ROW, text: 'Григорий Лебедев' });
+  await page.click({ css: `${ROW} td`, text: 'Григорий Лебедев', exact: true });
   const hash = await page.waitForHash(/^#\/leads\/\d+$/);
   leadId = Number(hash.split('/')[2]);
   await page.find({ css: '.topbar h1', text: `Заявка #${leadId}`, exact: true });
