@@ -44,8 +44,7 @@ export default defineConfig({
     include: ['**/*.test.ts'],
     exclude: ['node_modules/**', '.generated/**'],
     setupFiles: ['foundation/testing/setup.ts'],
-    // Component tests click through whole screens; on a busy shared machine
-    // that takes longer than the default 5 s without anything being wrong.
+    // Component tests drive whole screens; on a busy machine one takes seconds.
     testTimeout: 30000,
   },
 });

@@ -209,7 +209,12 @@ describe("billing", () => {
   it("checks out a dearer plan through the payment page and a cheaper one by message", async () => {
     const plans = (await server.get("/api/v1/billing/plans")).json;
     assert.deepEqual(plans.map((p: { sortOrder: number }) => p.sortOrder), [2, 1, 3]);
-    assert.equal((await server.get("/api/v1/billing/subscription")).json.planCode, "pro");
+    const trial = (await server.get("/api/v1/billing/subscription")).json;
+    assert.equal(trial.planCode, "pro");
+    assert.equal(trial.status, "Trialing");
+    assert.equal(trial.trialEndsAt, trial.currentPeriodEnd);
+    await server.control("POST", "/control/subscription", { status: "Active", trialEndsAt: null });
+    assert.equal((await server.get("/api/v1/billing/subscription")).json.trialEndsAt, null);
     assert.equal((await server.post("/api/v1/billing/checkout", { planCode: "pro", months: 1, returnUrl })).status, 409);
     const cheaper = await server.post("/api/v1/billing/checkout", { planCode: "start", months: 1, returnUrl });
     assert.equal(typeof cheaper.json.message, "string");
@@ -221,6 +226,14 @@ describe("billing", () => {
     assert.equal(paid.status, 302);
     assert.equal(paid.headers.get("location"), returnUrl);
     assert.equal((await server.get("/api/v1/billing/subscription")).json.planName, "Агентство");
+  });
+
+  it("sets or removes the subscription through the test control", async () => {
+    await server.control("POST", "/control/subscription", { status: "Suspended" });
+    assert.equal((await server.get("/api/v1/billing/subscription")).json.status, "Suspended");
+    await server.control("POST", "/control/subscription", { none: true });
+    assert.equal((await server.get("/api/v1/billing/subscription")).json, null);
+    await server.control("POST", "/control/reset");
   });
 
   it("refuses a wrong checkout body", async () => {

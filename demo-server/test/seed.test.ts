@@ -32,6 +32,19 @@ describe("seed", () => {
     assert.ok(data.objects.every((o) => o.address !== null && o.address.value.length > 0));
   });
 
+  it("gives clients from none to several leads, each client registered before its first lead", () => {
+    const counts = data.clients.map((c) => data.leads.filter((l) => l.clientId === c.id).length);
+    assert.equal(Math.min(...counts), 0);
+    assert.ok(Math.max(...counts) >= 6, `at most ${Math.max(...counts)} leads`);
+    assert.ok(new Set(counts).size >= 5, `counts ${[...new Set(counts)]}`);
+    for (const client of data.clients) {
+      for (const lead of data.leads.filter((l) => l.clientId === client.id)) {
+        assert.ok(client.createdAt < lead.createdAt, `client #${client.id} added after lead #${lead.id}`);
+        assert.equal(lead.contactName, client.name);
+      }
+    }
+  });
+
   it("is the same every time", () => {
     const again = generateSeed(now);
     const plain = (d: typeof data) => JSON.stringify({ ...d, files: [...d.files.keys()] });

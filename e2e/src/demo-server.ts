@@ -170,4 +170,11 @@ export class DemoServer {
   async accessTtl(seconds: number): Promise<void> {
     await this.call('POST', '/control/access-ttl', { seconds });
   }
+
+  /** Sets the agency's subscription; null removes it. */
+  async subscription(
+    value: { planCode?: string; status?: string; currentPeriodEnd?: string | null; trialEndsAt?: string | null } | null,
+  ): Promise<void> {
+    await this.call('POST', '/control/subscription', value ?? { none: true });
+  }
 }

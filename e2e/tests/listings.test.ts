@@ -105,7 +105,7 @@ e2e.test('browse, filter, search and page the objects list', async (page) => {
   assert.equal(rows.length, 20);
   // The seed's newest object, with its manager named from the member map.
   assert.deepEqual(rows[1], [
-    '3-комн. квартира, 83.5 м²',
+    '3-комн. квартира, 83,5 м²',
     'Квартира',
     'Продажа',
     '32 230 000 ₽',
@@ -113,6 +113,16 @@ e2e.test('browse, filter, search and page the objects list', async (page) => {
     'Елена Кузнецова',
     'г Москва, ул Тверская, д 12 к 2, кв 235',
   ]);
+  // Money stays on one line: "32 230 000 ₽" never breaks before the sign.
+  const priceLines = await e2e.app.session.execute<number[]>(
+    `return [...document.querySelectorAll(arguments[0])].map((td) => {
+       const range = document.createRange();
+       range.selectNodeContents(td);
+       return new Set([...range.getClientRects()].map((r) => Math.round(r.top))).size;
+     });`,
+    [`${ROW} td.t-num`],
+  );
+  assert.ok(priceLines.length === 20 && priceLines.every((lines) => lines === 1), `price lines: ${priceLines}`);
   await e2e.screenshot('objects-list');
 
   since = await e2e.server.mark();
@@ -171,7 +181,8 @@ e2e.test('create an apartment for sale with a suggested address and land on its 
   await page.type('#object-title', '2-комн. квартира у Пушкинской');
   await page.type('#object-price', '24500000');
   await page.type('#object-owner-price', '23000000');
-  await page.type('#object-area', '61.5');
+  // The decimal comma people type here is read as a number, not dropped.
+  await page.type('#object-area', '61,5');
   await page.type('#object-rooms', '2');
   await page.type('#object-floor', '5');
   await page.type('input[placeholder="из"]', '9');
@@ -333,6 +344,25 @@ e2e.test("the PDF with the author's contacts through the native save dialog", as
   );
 });
 
+e2e.test('"Требуется залог" reads as a check box like the others, not as a caption', async (page) => {
+  await e2e.app.session.execute('location.hash = arguments[0];', ['#/objects/new']);
+  await page.find({ css: '.topbar h1', text: 'Новый объект', exact: true });
+  await page.choose('#object-deal', 'Аренда');
+  await page.clickButton('Развернуть');
+  const looks = await e2e.app.session.execute<Record<string, string>[]>(
+    `return ['Требуется залог', 'Ипотека'].map((text) => {
+       const label = [...document.querySelectorAll('label.check')].find((l) => l.textContent.trim() === text);
+       const style = getComputedStyle(label);
+       return { text, weight: style.fontWeight, size: style.fontSize, color: style.color, display: style.display };
+     });`,
+  );
+  assert.deepEqual({ ...looks[0], text: '' }, { ...looks[1], text: '' }, JSON.stringify(looks));
+  await e2e.screenshot('new-object-rent');
+  // Back to the stored object for the tests that follow.
+  await e2e.app.session.execute('location.hash = arguments[0];', [`#/objects/${objectId}`]);
+  await page.find({ css: '.topbar h1', text: `Объект #${objectId}`, exact: true });
+});
+
 e2e.test("client view masks the owner's price and shows it again", async (page) => {
   // The card from its top, in a window as tall as the display allows.
   await e2e.app.session.setWindowRect({ width: 1200, height: 1000 });
@@ -402,6 +432,8 @@ e2e.test('a photo chosen in the native open dialog is uploaded and shown', async
   );
   await e2e.app.session.execute(`location.hash = '#/objects/1';`);
   await page.find({ css: '.topbar h1', text: 'Объект #1', exact: true });
+  // The heading shows while the card still loads; count the tiles once the photos are there.
+  await page.find('.photos .photo');
   const tiles = await e2e.app.session.execute<number>(`return document.querySelectorAll('.photo').length;`);
   const since = await e2e.server.mark();
   await page.clickButton('+ Добавить');

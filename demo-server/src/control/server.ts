@@ -91,6 +91,22 @@ export function controlHandler(app: App) {
         case "POST /control/access-ttl":
           app.sessions.accessTtlSeconds = optInt(body, "seconds", app.sessions.accessTtlSeconds);
           return reply(res, 200, { accessTtlSeconds: app.sessions.accessTtlSeconds });
+        case "POST /control/subscription": {
+          // Puts the agency's subscription in any state the billing screen can show; {"none": true} removes it.
+          if (body.none === true) {
+            app.store.data.subscription = null;
+            return reply(res, 200, { subscription: null });
+          }
+          const current = app.store.data.subscription;
+          const subscription = {
+            planCode: optText(body, "planCode") ?? current?.planCode ?? "pro",
+            status: optText(body, "status") ?? current?.status ?? "Active",
+            currentPeriodEnd: optText(body, "currentPeriodEnd") ?? current?.currentPeriodEnd ?? null,
+            trialEndsAt: "trialEndsAt" in body ? optText(body, "trialEndsAt") : (current?.trialEndsAt ?? null),
+          };
+          app.store.data.subscription = subscription;
+          return reply(res, 200, { subscription });
+        }
         default:
           return reply(res, 404, { detail: `unknown control ${key}` });
       }

@@ -16,6 +16,11 @@ import type { ObjectAttributes, ObjectComment, Photo, PropertyObject } from "../
 import { photoSvg, planSvg } from "../media/svg.ts";
 import type { SeedContext } from "./context.ts";
 
+/** A number as titles written in Russian show it: "83,5", not "83.5". */
+function ruNumber(value: number): string {
+  return String(value).replace(".", ",");
+}
+
 export const FEED_PLATFORMS = [
   { code: "avito", label: "Авито" },
   { code: "cian", label: "ЦИАН" },
@@ -133,12 +138,12 @@ export function seedObjects(ctx: SeedContext): PropertyObject[] {
       }
       if (type === "Room") {
         totalArea = Math.round((11 + rng.int(0, 90) / 10) * 10) / 10;
-        title = `Комната ${totalArea} м² в ${rooms + 1}-комн. квартире`;
+        title = `Комната ${ruNumber(totalArea)} м² в ${rooms + 1}-комн. квартире`;
       } else if (rooms === 1 && rng.chance(0.3)) {
         attributes.isStudio = true;
-        title = `Студия, ${totalArea} м²`;
+        title = `Студия, ${ruNumber(totalArea)} м²`;
       } else {
-        title = `${rooms}-комн. квартира, ${totalArea} м²`;
+        title = `${rooms}-комн. квартира, ${ruNumber(totalArea)} м²`;
       }
     } else if (type === "Commercial") {
       const kind = COMMERCIAL_TYPES[commercialCount++ % COMMERCIAL_TYPES.length];
@@ -148,7 +153,7 @@ export function seedObjects(ctx: SeedContext): PropertyObject[] {
       floorsTotal = rng.int(floor, 12);
       attributes.parking = rng.pick(PARKING_TYPES);
       attributes.ceilingHeight = rng.pick([3.0, 3.5, 4.2, 6.0]);
-      title = `${COMMERCIAL_LABELS[kind]}, ${totalArea} м²`;
+      title = `${COMMERCIAL_LABELS[kind]}, ${ruNumber(totalArea)} м²`;
     } else if (type === "Land") {
       attributes.landArea = rng.int(6, 40);
       attributes.lotType = rng.pick(LAND_CATEGORIES);
@@ -165,7 +170,7 @@ export function seedObjects(ctx: SeedContext): PropertyObject[] {
       attributes.parking = rng.pick(["None", "Yard", "Guarded"]);
       attributes.renovation = rng.pick(RENOVATION_TYPES);
       const noun = { House: "Дом", Cottage: "Коттедж", Townhouse: "Таунхаус", HousePartial: "Часть дома" }[type as string] ?? "Дом";
-      title = `${noun} ${totalArea} м² на участке ${attributes.landArea} сот.`;
+      title = `${noun} ${ruNumber(totalArea)} м² на участке ${attributes.landArea} сот.`;
     }
 
     let price: number;

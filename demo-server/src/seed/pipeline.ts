@@ -56,14 +56,40 @@ const LEAD_MESSAGES = [
   "Нужна аренда на длительный срок, есть кошка.",
 ];
 
+// Leads per client, repeated over the clients: some have none, a few have many.
+const LEADS_PER_CLIENT = [2, 0, 1, 5, 3, 1, 0, 8, 4, 6];
+
+/** The client of each lead, in lead order: counts spread by plan, leads of one client spread over time. */
+function leadOwners(clients: Client[], leadCount: number): Client[] {
+  const flat: Client[] = [];
+  clients.forEach((client, i) => {
+    for (let k = 0; k < LEADS_PER_CLIENT[i % LEADS_PER_CLIENT.length]; k++) flat.push(client);
+  });
+  // A stride coprime with the count scatters each client's leads across the list.
+  const owners: Client[] = [];
+  for (let j = 0; j < leadCount; j++) owners[(j * 7) % leadCount] = flat[j % flat.length];
+  return owners;
+}
+
+/** A client is registered before their first lead: move later dates back a few days before it. */
+export function clientsBeforeTheirLeads(clients: Client[], leads: Lead[]): void {
+  for (const client of clients) {
+    const first = leads.filter((l) => l.clientId === client.id).map((l) => l.createdAt).sort()[0];
+    if (first !== undefined && client.createdAt > first) {
+      client.createdAt = new Date(Date.parse(first) - (1 + (client.id % 5)) * 86400000).toISOString();
+    }
+  }
+}
+
 const STATUS_PLAN: LeadStatus[] = ["New", "InProgress", "Scheduled", "Won", "Lost", "Spam", "New", "InProgress", "InProgress", "Won"];
 
 export function seedLeads(ctx: SeedContext, clients: Client[], objects: PropertyObject[], members: Member[]): Lead[] {
   const { rng } = ctx;
   const nameOf = (id: number) => members.find((m) => m.id === id)?.displayName ?? null;
   const leads: Lead[] = [];
+  const owners = leadOwners(clients, 120);
   for (let i = 0; i < 120; i++) {
-    const client = clients[(i * 7) % clients.length];
+    const client = owners[i];
     const source = i < LEAD_SOURCES.length ? LEAD_SOURCES[i] : rng.pick(LEAD_SOURCES);
     const status = STATUS_PLAN[i % STATUS_PLAN.length];
     const manager = status === "New" && i % 3 === 0 ? null : ACTIVE_MANAGERS[(i + Math.floor(i / 10)) % ACTIVE_MANAGERS.length];

@@ -2,7 +2,7 @@
 import type { Data } from "../store.ts";
 import { SeedContext } from "./context.ts";
 import { FEED_PLATFORMS, seedObjects } from "./objects.ts";
-import { seedAudit, seedCalls, seedClients, seedDeals, seedLeads, seedTasks } from "./pipeline.ts";
+import { clientsBeforeTheirLeads, seedAudit, seedCalls, seedClients, seedDeals, seedLeads, seedTasks } from "./pipeline.ts";
 import { seedMembers, seedOffices, seedRoles } from "./team.ts";
 
 export function generateSeed(now: Date): Data {
@@ -13,6 +13,7 @@ export function generateSeed(now: Date): Data {
   const objects = seedObjects(ctx);
   const clients = seedClients(ctx);
   const leads = seedLeads(ctx, clients, objects, members);
+  clientsBeforeTheirLeads(clients, leads);
   const tasks = seedTasks(ctx, objects);
   const deals = seedDeals(ctx, objects, members, offices);
   const calls = seedCalls(ctx, leads);
@@ -60,7 +61,8 @@ export function generateSeed(now: Date): Data {
       { code: "start", name: "Старт", priceMonthlyRub: 1990, sortOrder: 1, maxUsers: 3, maxObjects: 100 },
       { code: "agency", name: "Агентство", priceMonthlyRub: 9990, sortOrder: 3, maxUsers: 100, maxObjects: 10000 },
     ],
-    subscription: { planCode: "pro", status: "Active", currentPeriodEnd: ctx.daysAgo(-18), trialEndsAt: null },
+    // A trial, so the billing screen shows its trial line; the test controls set the other states.
+    subscription: { planCode: "pro", status: "Trialing", currentPeriodEnd: ctx.daysAgo(-12), trialEndsAt: ctx.daysAgo(-12) },
     checkouts: [],
     pdfContact: "printer",
     files: ctx.files,

@@ -2,11 +2,16 @@
 // placeholder with its title; each screen's own module takes its place here.
 
 import type { Component } from 'svelte';
+import BillingPage from '../../admin/BillingPage.svelte';
+import ProfilePage from '../../admin/ProfilePage.svelte';
 import DashboardPage from '../../analytics/DashboardPage.svelte';
 import ObjectCardPage from '../../listings/ObjectCardPage.svelte';
 import ObjectsPage from '../../listings/ObjectsPage.svelte';
+import ClientCardPage from '../../pipeline/ClientCardPage.svelte';
+import ClientsPage from '../../pipeline/ClientsPage.svelte';
 import LeadCardPage from '../../pipeline/LeadCardPage.svelte';
 import LeadsPage from '../../pipeline/LeadsPage.svelte';
+import TasksPage from '../../pipeline/TasksPage.svelte';
 import type { ScreenId } from './routes';
 
 /** Every screen gets the record id (null unless it is a card). */
@@ -25,9 +30,9 @@ export const SCREENS: Readonly<Record<ScreenId, ScreenView>> = {
   object: { title: 'Объект', component: ObjectCardPage },
   leads: { title: 'Заявки', component: LeadsPage },
   lead: { title: 'Заявка', component: LeadCardPage },
-  clients: { title: 'Клиенты' },
-  client: { title: 'Клиент' },
-  tasks: { title: 'Задачи' },
+  clients: { title: 'Клиенты', component: ClientsPage },
+  client: { title: 'Клиент', component: ClientCardPage },
+  tasks: { title: 'Задачи', component: TasksPage },
   deals: { title: 'Сделки' },
   calls: { title: 'Звонки' },
   analytics: { title: 'Аналитика' },
@@ -36,6 +41,6 @@ export const SCREENS: Readonly<Record<ScreenId, ScreenView>> = {
   roles: { title: 'Роли и права' },
   feeds: { title: 'Фиды' },
   settings: { title: 'Настройки агентства' },
-  billing: { title: 'Тариф' },
-  profile: { title: 'Профиль' },
+  billing: { title: 'Тариф', component: BillingPage },
+  profile: { title: 'Профиль', component: ProfilePage },
 };

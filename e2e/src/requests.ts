@@ -1,0 +1,17 @@
+// What the demo server logged, in the forms the tests compare.
+import assert from 'node:assert/strict';
+import type { DemoServer, LoggedRequest } from './demo-server.ts';
+
+/** The requests logged since `since` that change something (everything but GET). */
+export async function changesSince(server: DemoServer, since: number): Promise<LoggedRequest[]> {
+  return (await server.log({ since })).filter((entry) => entry.method !== 'GET');
+}
+
+/** A logged request without its bookkeeping. */
+export const request = ({ method, url, body, status }: LoggedRequest) => ({ method, url, body, status });
+
+/** Bodies compared as JSON text, so the order of the members counts too. */
+export function assertBody(entry: LoggedRequest | undefined, expected: unknown): void {
+  assert.ok(entry, 'the request was sent');
+  assert.equal(JSON.stringify(entry.body), JSON.stringify(expected));
+}

@@ -1,0 +1,43 @@
+// The client card's state and actions: load once on opening, save on request.
+
+import { api, ScreenState } from '../foundation';
+import { clientFormOf, clientLeads, clientPath, clientSaveBody, type ClientForm, type ClientLead, type ClientRecord } from './clients';
+
+export class ClientCard {
+  readonly screen = new ScreenState();
+  /** The inputs' values; null until the client is loaded (and when it failed to load). */
+  form = $state<ClientForm | null>(null);
+  leads = $state<ClientLead[]>([]);
+  saving = $state(false);
+
+  constructor(readonly id: number) {}
+
+  load(): Promise<boolean> {
+    // The frame reads the route's segment as a number; a text there names no client.
+    if (!Number.isSafeInteger(this.id) || this.id <= 0) {
+      return this.screen.load(() => Promise.reject(new Error('Клиент не найден')), () => {});
+    }
+    return this.screen.load(
+      () => api.get<ClientRecord>(clientPath(this.id)),
+      (client) => {
+        if (client === null || typeof client !== 'object') throw new Error('Пустой ответ сервера');
+        this.form = clientFormOf(client);
+        this.leads = clientLeads(client);
+      },
+    );
+  }
+
+  /** Sends what the inputs hold; they keep it afterwards, saved or not. */
+  async save(): Promise<void> {
+    if (this.form === null || this.saving) return;
+    const body = clientSaveBody(this.form);
+    this.saving = true;
+    this.screen.success = '';
+    await this.screen.act(() => api.put(clientPath(this.id), body), { success: 'Сохранено' });
+    this.saving = false;
+  }
+
+  dispose(): void {
+    this.screen.dispose();
+  }
+}
