@@ -1,11 +1,12 @@
 # Two entry points: `make run` and `make test`. Both install what is missing first.
 BUILD     ?= build
 ASAN      ?= build-asan
+FUZZ      ?= build-fuzz
 DEMO_PORT ?= 8787
 BASE_URL  ?= http://127.0.0.1:$(DEMO_PORT)
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo -G Ninja)
 
-.PHONY: all setup build asan test run bench demo-server clean
+.PHONY: all setup build asan fuzz-build fuzz test run bench demo-server clean
 
 all: build
 
@@ -20,8 +21,19 @@ asan: setup
 	@cmake -S . -B $(ASAN) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DVELMAR_SANITIZE=ON -DVELMAR_CORE_ONLY=ON >/dev/null
 	@cmake --build $(ASAN)
 
-test: build asan
+# The fuzz targets, built with clang (the program itself stays on g++).
+fuzz-build: setup
+	@cmake -S . -B $(FUZZ) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMAR_FUZZ=ON \
+	  -DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19 >/dev/null
+	@cmake --build $(FUZZ)
+
+# Each target for a million executions or ten minutes; reports executions and crashes.
+fuzz: fuzz-build
+	@scripts/fuzz $(FUZZ)
+
+test: build asan fuzz-build
 	@cd $(ASAN) && ctest --output-on-failure
+	@cd $(FUZZ) && ctest --output-on-failure
 	@cd $(BUILD) && ctest --output-on-failure
 
 run: build
@@ -34,4 +46,4 @@ bench: build
 	@scripts/bench $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN) dist
+	rm -rf $(BUILD) $(ASAN) $(FUZZ)

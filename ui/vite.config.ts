@@ -1,11 +1,15 @@
 /// <reference types="vitest/config" />
 import { svelte } from '@sveltejs/vite-plugin-svelte';
 import { svelteTesting } from '@testing-library/svelte/vite';
+import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vite';
 
 const uiDir = fileURLToPath(new URL('.', import.meta.url));
-const repoDist = fileURLToPath(new URL('../dist', import.meta.url));
+// Where the build writes: the page (dist/) and what it serves beside its
+// bundle (public/). CMake hands in its own build folder, so two build folders
+// never share a page and the source tree is only read.
+const buildDir = process.env.VELMAR_PAGE_BUILD_DIR || join(uiDir, '.generated');
 
 // Handed in by the host's configuration at build time; the default matches the
 // CMake cache default so a plain `npm run build` gives a working page too.
@@ -14,7 +18,7 @@ const billingReturnUrl = process.env.VELMAR_BILLING_RETURN_URL || 'https://crm.v
 export default defineConfig({
   root: uiDir,
   base: '/',
-  publicDir: '.generated/public',
+  publicDir: join(buildDir, 'public'),
   plugins: [svelte(), svelteTesting()],
   define: {
     __VELMAR_BILLING_RETURN_URL__: JSON.stringify(billingReturnUrl),
@@ -24,7 +28,7 @@ export default defineConfig({
     strictPort: true,
   },
   build: {
-    outDir: repoDist,
+    outDir: join(buildDir, 'dist'),
     emptyOutDir: true,
     sourcemap: false,
     cssCodeSplit: false,

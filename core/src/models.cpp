@@ -1,8 +1,8 @@
 #include "velmar_core/models.hpp"
 
-#include <nlohmann/json.hpp>
-
+#include "text/token.hpp"
 #include "text/utf8.hpp"
+#include "velmar_core/json.hpp"
 
 namespace velmar_core::models {
 namespace {
@@ -11,26 +11,14 @@ error::ApiError bad_answer(std::string what) {
   return error::Network{"неверный ответ сервера: " + std::move(what)};
 }
 
-// A token travels in a header line, so it must be non-empty printable text.
-bool usable_token(const std::string& token) {
-  if (token.empty()) {
-    return false;
-  }
-  for (unsigned char c : token) {
-    if (c < 0x20 || c == 0x7f) {
-      return false;
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
 error::Result<TokenResponse> parse_token_response(std::string_view body) {
-  const auto json = nlohmann::json::parse(text::utf8_lossy(body), nullptr, false);
-  if (json.is_discarded() || !json.is_object()) {
+  const auto parsed = json::parse(text::utf8_lossy(body));
+  if (!parsed || !parsed->is_object()) {
     return std::unexpected(bad_answer("ожидался объект JSON"));
   }
+  const json::Json& json = *parsed;
   TokenResponse out;
   for (auto [key, target] : {std::pair{"accessToken", &out.access_token},
                              std::pair{"refreshToken", &out.refresh_token}}) {
@@ -39,14 +27,12 @@ error::Result<TokenResponse> parse_token_response(std::string_view body) {
       return std::unexpected(bad_answer(std::string("нет текста ") + key));
     }
     *target = it->get<std::string>();
-    if (!usable_token(*target)) {
+    if (!text::usable_token(*target)) {
       return std::unexpected(bad_answer(std::string("недопустимый ") + key));
     }
   }
-  if (const auto it = json.find("expiresIn"); it != json.end()) {
-    if (!it->is_number()) {
-      return std::unexpected(bad_answer("expiresIn не число"));
-    }
+  // Never used, so any value (null, text) is accepted; only a number is kept.
+  if (const auto it = json.find("expiresIn"); it != json.end() && it->is_number()) {
     out.expires_in = it->get<double>();
   }
   return out;

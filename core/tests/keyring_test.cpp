@@ -54,6 +54,7 @@ TEST(SecretService, UnusableStoredValueStartsSignedOutAndStays) {
     store_with_secret_tool(service, value);
     velmar_core::api::ApiClient client(
         velmar_test::kDeadServer, TokenStore(service, velmar_core::auth::secret_service_store()));
+    EXPECT_TRUE(client.flush_store(std::chrono::seconds(10)));
     EXPECT_FALSE(client.is_authenticated());
     EXPECT_EQ(lookup(service), value);  // left for the next sign-in or sign-out
   }
@@ -73,11 +74,15 @@ TEST(SecretService, SessionSurvivesARestartUntilLogout) {
   EXPECT_EQ(lookup(service), R"({"access":"A","refresh":"R"})");
 
   auto restarted = make_client();
+  EXPECT_TRUE(restarted->flush_store(std::chrono::seconds(10)));
   EXPECT_TRUE(restarted->is_authenticated());
   EXPECT_EQ(restarted->access_token(), "A");
   restarted->logout();
+  EXPECT_TRUE(restarted->flush_store(std::chrono::seconds(10)));
   EXPECT_EQ(lookup(service), std::nullopt);
-  EXPECT_FALSE(make_client()->is_authenticated());
+  auto signed_out = make_client();
+  EXPECT_TRUE(signed_out->flush_store(std::chrono::seconds(10)));
+  EXPECT_FALSE(signed_out->is_authenticated());
 }
 
 }  // namespace

@@ -57,6 +57,41 @@ const std::vector<AnswerCase> kAnswers = {
     {"invalid_utf8_in_refusal", 400, "bad \xff", {}, "bad \xEF\xBF\xBD"},
 };
 
+// A value this deep would overflow the stack when written out again.
+TEST(Request, AnswersNestedTooDeeplyAreRefused) {
+  const auto nested = [](std::size_t depth) {
+    return std::string(depth, '[') + std::string(depth, ']');
+  };
+  struct Case {
+    int status;
+    std::string body;
+    bool refused;
+  };
+  const std::vector<Case> cases = {
+      {200, nested(100000), true},
+      {500, nested(100000), true},
+      {200, nested(257), true},
+      {200, R"({"a":)" + nested(256) + "}", true},
+      {200, nested(256), false},
+      {200, R"({"text":")" + std::string(1000, '[') + R"("})", false},  // brackets in a string
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.status) + " " + c.body.substr(0, 20));
+    TestServer server([&](const velmar_test::Seen&, httplib::Response& response) {
+      velmar_test::reply_json(response, c.status, c.body);
+    });
+    auto h = make_harness(server.base_url());
+    const auto result = h.client->request("GET", "/api/v1/objects", std::nullopt);
+    if (c.refused) {
+      ASSERT_FALSE(result.has_value());
+      EXPECT_EQ(result.error().message(), "разбор JSON: вложенность глубже 256 уровней");
+    } else {
+      ASSERT_TRUE(result.has_value()) << result.error().message();
+      EXPECT_EQ(result->dump(), c.body);
+    }
+  }
+}
+
 TEST(Request, AnswersBecomeValuesOrSentences) {
   TestServer server([](const velmar_test::Seen& seen, httplib::Response& response) {
     const auto index = std::stoul(seen.target.substr(seen.target.rfind('/') + 1));

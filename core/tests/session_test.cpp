@@ -28,6 +28,8 @@ TEST(Login, StatusesAndAnswers) {
   const std::vector<LoginCase> cases = {
       {"ok", 200, R"({"accessToken":"A","refreshToken":"R","expiresIn":900})", {}},
       {"ok_without_expiry", 200, R"({"refreshToken":"R","accessToken":"A","role":"agent"})", {}},
+      {"ok_expiry_null", 200, R"({"accessToken":"A","refreshToken":"R","expiresIn":null})", {}},
+      {"ok_expiry_text", 200, R"({"accessToken":"A","refreshToken":"R","expiresIn":"15m"})", {}},
       {"wrong_password", 401, R"({"detail":"bad"})", "Неверный email или пароль."},
       {"no_desktop_access", 403, "",
        "Нет доступа к приложению. Обратитесь к администратору агентства."},
@@ -156,7 +158,8 @@ TEST(Refresh, RefusalSignsOutAndDeletesTheStoredItem) {
     EXPECT_TRUE(result.error().is<velmar_core::error::Unauthorized>());
     EXPECT_EQ(result.error().message(), "не авторизован");
     EXPECT_FALSE(h.client->is_authenticated());
-    EXPECT_EQ(h.backend->read(velmar_test::kService, "tokens").value(), std::nullopt);
+    EXPECT_TRUE(h.client->flush_store(std::chrono::seconds(10)));
+    EXPECT_EQ(h.backend->read(velmar_test::kService, "tokens", {}).value(), std::nullopt);
     EXPECT_EQ(backend.server.count(), 2u);  // no repeat
 
     // Every later request fails the same way without reaching the server.
@@ -181,6 +184,18 @@ TEST(Refresh, BadAnswerOrNoNetworkLeavesThePair) {
   EXPECT_TRUE(refreshed.error().is<velmar_core::error::Network>());
   EXPECT_EQ(offline.stored(), (Tokens{"a1", "r1"}));
   EXPECT_EQ(offline.client->access_token(), "a1");
+}
+
+TEST(Refresh, AnExpiryOfAnyKindIsAccepted) {
+  for (const char* expiry : {"null", "\"soon\"", "[]"}) {
+    SCOPED_TRACE(expiry);
+    TokenServer backend(
+        200, std::string(R"({"accessToken":"a2","refreshToken":"r2","expiresIn":)") + expiry + "}");
+    auto h = make_harness(backend.server.base_url());
+    const auto result = h.client->request("GET", "/api/v1/objects", std::nullopt);
+    ASSERT_TRUE(result.has_value()) << result.error().message();
+    EXPECT_EQ(h.stored(), (Tokens{"a2", "r2"}));
+  }
 }
 
 TEST(Refresh, WithoutAPairIsUnauthorizedAndSendsNothing) {
@@ -254,7 +269,8 @@ TEST(Logout, NeedsNoNetworkAndDeletesTheItem) {
   h.client->logout();
   EXPECT_FALSE(h.client->is_authenticated());
   EXPECT_EQ(h.client->access_token(), std::nullopt);
-  EXPECT_EQ(h.backend->read(velmar_test::kService, "tokens").value(), std::nullopt);
+  EXPECT_TRUE(h.client->flush_store(std::chrono::seconds(10)));
+  EXPECT_EQ(h.backend->read(velmar_test::kService, "tokens", {}).value(), std::nullopt);
 }
 
 TEST(SetTokens, IsStoredAndSeenByTheNextClient) {
@@ -262,6 +278,7 @@ TEST(SetTokens, IsStoredAndSeenByTheNextClient) {
   h.client->set_tokens(Tokens{"x", "y"});
   EXPECT_EQ(h.stored(), (Tokens{"x", "y"}));
   velmar_core::api::ApiClient next(velmar_test::kDeadServer, h.store());
+  EXPECT_TRUE(next.flush_store(std::chrono::seconds(10)));
   EXPECT_TRUE(next.is_authenticated());
   EXPECT_EQ(next.refresh_token(), "y");
 }

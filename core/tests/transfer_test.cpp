@@ -68,6 +68,9 @@ TEST(Upload, SendsOnePartWithNameTypeAndBytes) {
       {"архив.tar.gz", "архив.tar.gz", "application/octet-stream"},
       {"README", "README", "application/octet-stream"},
       {"bad\xff.pdf", "upload", "application/octet-stream"},
+      // A line break would end the header line and break the form.
+      {"a\r\nX-Injected: 1\r\n\r\nx.png", "a%0D%0AX-Injected: 1%0D%0A%0D%0Ax.png", "image/png"},
+      {"line\nbreak.jpg", "line%0Abreak.jpg", "image/jpeg"},
   };
   const std::string bytes = sample_bytes(70000);
   for (const auto& c : cases) {
@@ -180,6 +183,37 @@ TEST(Download, WritesTheBodyOrRefusesWithoutTouchingTheFile) {
       EXPECT_TRUE(folder_entries(folder.path()).empty());
     }
   }
+}
+
+// Promises a megabyte, sends the first 64 KiB, then drops the connection.
+void break_midway(httplib::Response& response, int status, std::string start) {
+  response.status = status;
+  start.resize(65536, ' ');
+  response.set_content_provider(
+      1 << 20, "application/json",
+      [start = std::move(start)](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+        if (offset >= start.size()) {
+          return false;
+        }
+        sink.write(start.data(), start.size());
+        return true;
+      });
+}
+
+TEST(Download, RefusalWhoseBodyBreaksCountsAsEmpty) {
+  TestServer server([](const Seen&, httplib::Response& response) {
+    break_midway(response, 403, R"({"detail":"Нет прав")");
+  });
+  auto h = make_harness(server.base_url());
+  TempDir folder;
+  const auto result = h.client->download("/api/v1/a", folder.path() / "a.pdf");
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().message(), "Ошибка 403");
+  EXPECT_TRUE(folder_entries(folder.path()).empty());
+  // An ordinary request still fails on the unreadable body.
+  const auto request = h.client->request("GET", "/api/v1/a", std::nullopt);
+  ASSERT_FALSE(request.has_value());
+  EXPECT_TRUE(request.error().is<velmar_core::error::Network>()) << request.error().message();
 }
 
 TEST(Download, ReplacesAnExistingFileWhole) {

@@ -1,6 +1,13 @@
 // TLS verification, redirects, the base URL rule, time limits and
 // connection reuse, against real loopback servers.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <future>
 
 #include "support/harness.hpp"
 #include "support/test_server.hpp"
@@ -124,6 +131,105 @@ TEST(Transport, AStalledAnswerFailsAsNetwork) {
   const auto result = h.client->request("GET", "/api/v1/slow", std::nullopt);
   ASSERT_FALSE(result.has_value());
   EXPECT_TRUE(result.error().is<velmar_core::error::Network>()) << result.error().message();
+}
+
+// Takes connections into its backlog and never says a word, so a TLS
+// handshake waits there until the connect time limit.
+class SilentListener {
+ public:
+  SilentListener() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(::listen(fd_, 16), 0);
+    socklen_t size = sizeof address;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
+    port_ = ntohs(address.sin_port);
+  }
+  ~SilentListener() { ::close(fd_); }
+  std::string base_url() const { return "https://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  int fd_;
+  int port_ = 0;
+};
+
+// Closing the window must not wait for transfers: each ends within a moment
+// of the abort, whatever it waits on, and a download leaves no trace.
+TEST(Transport, AbortEndsEveryTransferWithinAMoment) {
+  std::atomic<bool> release{false};
+  const auto wait_for_release = [&] {
+    while (!release) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  };
+  TestServer stalling([&](const Seen& seen, httplib::Response& response) {
+    if (seen.target != "/api/v1/presentation.pdf") {
+      wait_for_release();
+      reply_json(response, 200, "{}");
+      return;
+    }
+    response.status = 200;  // a first chunk, then silence
+    response.set_content_provider(
+        1 << 20, "application/pdf", [&](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+          if (offset > 0) {
+            wait_for_release();
+            return false;
+          }
+          const std::string chunk(65536, 'p');
+          sink.write(chunk.data(), chunk.size());
+          return true;
+        });
+  });
+  SilentListener silent;
+  auto h = make_harness(stalling.base_url());
+  auto dead = make_harness(silent.base_url());
+  velmar_test::TempDir folder;
+  const auto target = folder.path() / "presentation.pdf";
+  const auto photo = folder.path() / "photo.jpg";
+  std::ofstream(target) << "the old presentation";
+  std::ofstream(photo) << std::string(100000, 'j');
+
+  using Outcome = std::optional<velmar_core::error::ApiError>;
+  const auto failure = [](const auto& result) -> Outcome {
+    return result ? Outcome() : Outcome(result.error());
+  };
+  std::vector<std::pair<const char*, std::future<Outcome>>> transfers;
+  const auto start = [&](const char* name, auto work) {
+    transfers.emplace_back(name, std::async(std::launch::async, work));
+  };
+  start("request", [&] { return failure(h.client->request("GET", "/api/v1/x", std::nullopt)); });
+  start("upload", [&] { return failure(h.client->upload("/api/v1/photos", photo, "file")); });
+  start("download",
+        [&] { return failure(h.client->download("/api/v1/presentation.pdf", target)); });
+  start("connect", [&] {
+    return failure(dead.client->request("GET", "/api/v1/x", std::nullopt));
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+  const auto aborted_at = std::chrono::steady_clock::now();
+  h.client->abort_transfers();
+  dead.client->abort_transfers();
+  for (auto& [name, transfer] : transfers) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(transfer.wait_until(aborted_at + std::chrono::milliseconds(1500)),
+              std::future_status::ready);
+    const Outcome outcome = transfer.get();
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(outcome->message(), "сеть: передача прервана: программа закрывается");
+  }
+  std::ifstream old(target);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), "the old presentation");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
+                          std::filesystem::directory_iterator()),
+            2);  // no temporary file left
+
+  const std::size_t asked = stalling.count();
+  EXPECT_EQ(h.client->request("GET", "/api/v1/x", std::nullopt).error().message(),
+            "сеть: передача прервана: программа закрывается");
+  EXPECT_EQ(stalling.count(), asked);
+  release = true;
 }
 
 }  // namespace

@@ -45,13 +45,21 @@ TEST(TokenResponse, Decoding) {
   EXPECT_EQ(full->access_token, "A");
   EXPECT_EQ(full->refresh_token, "R");
   EXPECT_EQ(full->expires_in, 900);
-  EXPECT_EQ(parse_token_response(R"({"accessToken":"A","refreshToken":"R"})")->expires_in,
-            std::nullopt);
+  // expiresIn is never used: absent, null or text all sign in.
+  for (const char* body : {R"({"accessToken":"A","refreshToken":"R"})",
+                           R"({"accessToken":"A","refreshToken":"R","expiresIn":null})",
+                           R"({"accessToken":"A","refreshToken":"R","expiresIn":"soon"})",
+                           R"({"accessToken":"A","refreshToken":"R","expiresIn":{"s":1}})"}) {
+    const auto decoded = parse_token_response(body);
+    ASSERT_TRUE(decoded.has_value()) << body;
+    EXPECT_EQ(decoded->access_token, "A");
+    EXPECT_EQ(decoded->expires_in, std::nullopt);
+  }
   // Bad answers never quote the body: it may hold a token.
   for (const char* body :
        {R"({"accessToken":"secret-A"})", R"({"accessToken":"secret-A","refreshToken":""})",
         R"({"accessToken":"secret\r\nX: y","refreshToken":"R"})",
-        R"({"accessToken":"secret-A","refreshToken":"R","expiresIn":"soon"})", "secret-A", "[]"}) {
+        "secret-A", "[]"}) {
     const auto bad = parse_token_response(body);
     ASSERT_FALSE(bad.has_value()) << body;
     EXPECT_TRUE(bad.error().is<velmar_core::error::Network>());

@@ -89,4 +89,52 @@ describe("test controls", () => {
     assert.equal((await server.control("POST", "/control/fail", { count: -1 })).status, 400);
     assert.equal((await server.control("GET", "/control/health")).json.ok, true);
   });
+
+  it("plays broken answers once, then answers normally", async () => {
+    const path = "/api/v1/objects/1";
+    const wire = async () => {
+      const res = await fetch(server.origin + path, { headers: { Authorization: `Bearer ${server.token}` } });
+      return { status: res.status, type: res.headers.get("content-type") ?? "", text: await res.text() };
+    };
+    const fault = (body: Record<string, unknown>) => server.control("POST", "/control/fault", { path, ...body });
+
+    await fault({ kind: "html", status: 503 });
+    const html = await wire();
+    assert.equal(html.status, 503);
+    assert.ok(html.type.startsWith("text/html") && html.text.startsWith("<html>"));
+
+    await fault({ kind: "not-json" });
+    const plain = await wire();
+    assert.equal(plain.status, 200);
+    assert.throws(() => JSON.parse(plain.text));
+
+    await fault({ kind: "huge", bytes: 3_000_000 });
+    const huge = await wire();
+    assert.equal(huge.text.length, 3_000_000);
+    assert.equal(JSON.parse(huge.text).total, 0);
+
+    await fault({ kind: "drip", everyMs: 5 });
+    const dripped = await wire();
+    assert.equal(JSON.parse(dripped.text).id, 1, "the real answer, slowly");
+
+    await fault({ kind: "reset" });
+    await assert.rejects(wire(), "the body breaks off");
+
+    const stalled = new AbortController();
+    await fault({ kind: "stall" });
+    const res = await fetch(server.origin + path, { headers: { Authorization: `Bearer ${server.token}` }, signal: stalled.signal });
+    assert.equal(res.status, 200);
+    const reading = res.text();
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    stalled.abort();
+    await assert.rejects(reading, "no more bytes came");
+
+    assert.equal((await wire()).status, 200, "the next request is answered normally");
+    assert.equal((await server.control("POST", "/control/fault", { kind: "nope" })).status, 400);
+  });
+
+  it("lists the tokens it handed out, for the leak test", async () => {
+    const issued = (await server.control("GET", "/control/issued-tokens")).json as string[];
+    assert.ok(issued.includes(server.token));
+  });
 });

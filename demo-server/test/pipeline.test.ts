@@ -190,6 +190,38 @@ describe("deals and calls", () => {
     assertRefused(await server.get("/api/v1/deals?page=1"), "page");
   });
 
+  it("keeps a blocked member's deal, whose manager the team list does not offer", async () => {
+    const team = (await server.get("/api/v1/team")).json.map((m: { name: string }) => m.name);
+    const deals = (await server.get("/api/v1/deals?")).json.items;
+    assert.ok(deals.some((d: { managerName: string }) => !team.includes(d.managerName)));
+    assert.ok(deals.some((d: { amount: number | null }) => d.amount === null));
+    assert.ok(deals.some((d: { closedAt: string | null }) => d.closedAt === null));
+  });
+
+  it("serves any number of deals for the benchmark, each with a real object, until a reset", async () => {
+    assert.equal((await server.control("POST", "/control/bench-deals", { count: 2000 })).json.deals, 2000);
+    const many = (await server.get("/api/v1/deals?")).json;
+    assert.equal(many.items.length, 2000);
+    assert.equal(many.totals.count, 2000);
+    assert.equal(new Set(many.items.map((d: { id: number }) => d.id)).size, 2000);
+    const objectIds = new Set((await server.get("/api/v1/objects?page=1&pageSize=100")).json.items.map((o: { id: number }) => o.id));
+    assert.ok(many.items.every((d: { objectId: number }) => objectIds.has(d.objectId)));
+    assert.equal((await server.control("POST", "/control/bench-deals", { count: -1 })).status, 400);
+    await server.control("POST", "/control/reset");
+    assert.equal((await server.get("/api/v1/deals?")).json.items.length, 30);
+  });
+
+  it("has calls with and without recordings, leads and durations", async () => {
+    const items = [];
+    for (const page of [1, 2, 3, 4]) items.push(...(await server.get(`/api/v1/calls?page=${page}&pageSize=20`)).json.items);
+    for (const key of ["recordingUrl", "leadId", "duration"]) {
+      assert.ok(items.some((c) => c[key] === null), `a call without ${key}`);
+      assert.ok(items.some((c) => c[key] !== null), `a call with ${key}`);
+    }
+    assert.ok(items.some((c) => c.duration === 0));
+    assert.deepEqual(new Set(items.map((c) => c.direction)), new Set(["In", "Out", "Inbound", "Outbound"]));
+  });
+
   it("pages the call journal and serves recordings", async () => {
     const first = (await server.get("/api/v1/calls?page=1&pageSize=20")).json;
     assert.equal(first.total, 80);
@@ -214,5 +246,10 @@ describe("dashboard and analytics", () => {
     assert.equal(analytics.kpis.totalLeads, 121);
     assert.equal(analytics.bySource.reduce((n: number, r: { total: number }) => n + r.total, 0), 121);
     assert.ok(Array.isArray(analytics.perManager), "the owner sees the managers");
+    // The figures of one answer agree: the funnel starts from every lead the tile counts, and narrows.
+    assert.equal(analytics.funnel[0].count, analytics.kpis.totalLeads);
+    const counts = analytics.funnel.map((step: { count: number }) => step.count);
+    assert.deepEqual(counts, [...counts].sort((a, b) => b - a));
+    assert.equal(counts.at(-1), analytics.kpis.wonLeads);
   });
 });

@@ -100,6 +100,9 @@ int run(int argc, char** argv) {
   dialogs.set_parent((*window)->window());
   (*window)->show();
   gtk_main();
+  // The window is gone: transfers in flight end now instead of keeping an
+  // invisible process alive, and the pool's workers are free to be joined.
+  client.abort_transfers();
   return 0;
 }
 

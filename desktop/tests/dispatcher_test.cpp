@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "support/slow_store.hpp"
 #include "velmar_core/auth.hpp"
 
 namespace velmar_desktop_lib::bridge {
@@ -97,6 +98,7 @@ class DispatcherTest : public ::testing::Test {
     client_ = std::make_unique<velmar_core::api::ApiClient>(
         "http://127.0.0.1:" + std::to_string(port_),
         velmar_core::auth::TokenStore("velmar-desktop-test", velmar_core::auth::memory_store()));
+    EXPECT_TRUE(client_->flush_store(10s));  // the (empty) stored sign-in has been read
     dispatcher_ =
         std::make_unique<Dispatcher>("main", Services{*client_, dialogs_, opener_, pool_, grants_});
     folder_ = fs::temp_directory_path() / ("velmar-dispatch-" + std::to_string(::getpid()));
@@ -208,6 +210,30 @@ TEST_F(DispatcherTest, RefusesBadCallsAtOnceNamingCommandAndArgument) {
   EXPECT_TRUE(received_bodies_.empty());
 }
 
+std::string nested_arrays(std::size_t depth) {
+  return std::string(depth, '[') + std::string(depth, ']');
+}
+
+// Writing such a body out again would recurse once per level; it is refused
+// as the message is read, and the next call works.
+TEST_F(DispatcherTest, DeeplyNestedMessagesAreRefusedAndTheNextCallWorks) {
+  sign_in();
+  const auto request_with_body = [](const std::string& body) {
+    return R"({"cmd":"api_request","args":{"method":"POST","path":"/api/v1/echo","body":)" +
+           body + "}}";
+  };
+  const Outcome deep = call_now(request_with_body(nested_arrays(100000)));
+  ASSERT_FALSE(deep);
+  EXPECT_EQ(deep.error(), "неверный вызов: разбор JSON: вложенность глубже 256 уровней");
+  // The whole message counts: two levels are the message and its arguments.
+  EXPECT_FALSE(call_now(request_with_body(nested_arrays(255))));
+  const Outcome deepest = call_text(request_with_body(nested_arrays(254)));
+  ASSERT_TRUE(deepest) << deepest.error();
+  std::lock_guard lock(mutex_);
+  ASSERT_EQ(received_bodies_.size(), 1u);
+  EXPECT_EQ(received_bodies_.front(), nested_arrays(254));
+}
+
 TEST_F(DispatcherTest, SessionCommandsAnswerAtOnce) {
   EXPECT_EQ(call_now(R"({"cmd":"auth_status"})"), Json(false));
   EXPECT_EQ(call_now(R"({"cmd":"logout","args":{}})"), Json(nullptr));  // already signed out
@@ -215,6 +241,30 @@ TEST_F(DispatcherTest, SessionCommandsAnswerAtOnce) {
   EXPECT_EQ(call_now(R"({"cmd":"auth_status","args":null})"), Json(true));
   EXPECT_EQ(call_now(R"({"cmd":"logout"})"), Json(nullptr));
   EXPECT_EQ(call_now(R"({"cmd":"auth_status"})"), Json(false));
+}
+
+// The keyring may take its time (an unlock prompt): auth_status then answers
+// once the stored pair has been read, never before and never holding the
+// caller (the main thread) meanwhile.
+TEST_F(DispatcherTest, AuthStatusWaitsForTheStoredSignInWithoutHoldingTheCaller) {
+  auto memory = velmar_core::auth::memory_store();
+  velmar_core::auth::TokenStore stored("velmar-desktop-test", memory);
+  ASSERT_TRUE(stored.save({"access", "refresh"}).has_value());
+  const auto started = std::chrono::steady_clock::now();
+  velmar_core::api::ApiClient slow_client(
+      "http://127.0.0.1:" + std::to_string(port_),
+      velmar_core::auth::TokenStore("velmar-desktop-test",
+                                    std::make_shared<velmar_test::SlowStore>(1500ms, memory)));
+  Dispatcher dispatcher("main", Services{slow_client, dialogs_, opener_, pool_, grants_});
+  auto answer = std::make_shared<std::promise<Outcome>>();
+  dispatcher.dispatch(R"({"cmd":"auth_status"})",
+                      [answer](Outcome outcome) { answer->set_value(std::move(outcome)); });
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 500ms);
+
+  auto future = answer->get_future();
+  EXPECT_EQ(future.wait_for(500ms), std::future_status::timeout);
+  ASSERT_EQ(future.wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(future.get(), Json(true));
 }
 
 TEST_F(DispatcherTest, RequestKeepsBodyOrderAndSendsNoBodyForNull) {

@@ -51,7 +51,12 @@ bool compress(const std::string& input, std::string& out) {
 }
 
 std::string key_of(const fs::path& root, const fs::path& file) {
-  return "/" + fs::relative(file, root).generic_string();
+  // Appended rather than written "/" + text: for the latter GCC 12 at -O3
+  // reports an overlapping memcpy inside std::string that cannot happen (a
+  // known false -Wrestrict), which -Werror turns into a failed build.
+  std::string key = "/";
+  key += fs::relative(file, root).generic_string();
+  return key;
 }
 
 std::string escape_literal(const std::string& text) {

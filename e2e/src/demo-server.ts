@@ -22,6 +22,18 @@ export interface LoggedRequest {
   status: number | null;
 }
 
+/** A broken answer the server plays instead of the real one (see the demo server's faults.ts). */
+export interface FaultRule {
+  kind: 'reset' | 'stall' | 'html' | 'not-json' | 'huge' | 'drip';
+  count?: number;
+  status?: number;
+  bytes?: number;
+  everyMs?: number;
+  method?: string;
+  path?: string;
+  pathPrefix?: string;
+}
+
 export interface FailureRule {
   count?: number;
   status?: number;
@@ -75,6 +87,8 @@ export class DemoServer {
     /** Where the app's requests go, e.g. http://127.0.0.1:8787. */
     readonly origin: string,
     private readonly control: string,
+    /** Everything the server printed so far. */
+    readonly output: () => string,
   ) {}
 
   static async start(baseUrl: string): Promise<DemoServer> {
@@ -89,8 +103,15 @@ export class DemoServer {
     const child = spawn(
       process.execPath,
       ['--import', 'tsx', 'src/main.ts', '--port', String(port), '--control-port', '0', '--quiet'],
-      { cwd: DEMO_SERVER_DIR, stdio: ['ignore', 'pipe', 'inherit'] },
+      { cwd: DEMO_SERVER_DIR, stdio: ['ignore', 'pipe', 'pipe'] },
     );
+    // Kept for the leak test, and passed on as before.
+    let output = '';
+    child.stdout?.on('data', (chunk: Buffer) => (output += chunk.toString('utf8')));
+    child.stderr?.on('data', (chunk: Buffer) => {
+      output += chunk.toString('utf8');
+      process.stderr.write(chunk);
+    });
     let line: string;
     try {
       line = await firstLine(child);
@@ -103,7 +124,7 @@ export class DemoServer {
       child.kill('SIGTERM');
       throw new Error(`unexpected first line of the demo server: ${line}`);
     }
-    return new DemoServer(child, `http://${host}:${port}`, control);
+    return new DemoServer(child, `http://${host}:${port}`, control, () => output);
   }
 
   /** Ends the server at once, for a test process that is going away itself. */
@@ -151,12 +172,26 @@ export class DemoServer {
     await this.call('POST', '/control/fail', rule);
   }
 
+  async fault(rule: FaultRule): Promise<void> {
+    await this.call('POST', '/control/fault', rule);
+  }
+
+  /** Every access and refresh token the server handed out since it started. */
+  issuedTokens(): Promise<string[]> {
+    return this.call('GET', '/control/issued-tokens');
+  }
+
   async clearFailures(): Promise<void> {
     await this.call('DELETE', '/control/fail');
   }
 
   async latency(ms: number, match: { path?: string; pathPrefix?: string } = {}): Promise<void> {
     await this.call('POST', '/control/latency', { ms, ...match });
+  }
+
+  /** Benchmark only: the deals list becomes `count` deals over the seeded objects (a reset puts the seed back). */
+  async benchDeals(count: number): Promise<void> {
+    await this.call('POST', '/control/bench-deals', { count });
   }
 
   async expireAccessTokens(): Promise<void> {

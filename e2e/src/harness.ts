@@ -3,7 +3,8 @@
 // the real velmar_desktop window for the file, starts each file signed out with
 // fresh data, and keeps a screenshot of the window when a test fails.
 import { execFile } from 'node:child_process';
-import { basename } from 'node:path';
+import { mkdir } from 'node:fs/promises';
+import { basename, join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { promisify } from 'node:util';
 import { App, testEnvironment, type TestEnvironment } from './app.ts';
@@ -55,6 +56,11 @@ export class Harness {
     return new Page(this.app.session);
   }
 
+  /** Where the driver and the program write what they print. */
+  get outputFile(): string {
+    return join(this.env.artifactsDir, `${this.fileName}-program-output.log`);
+  }
+
   get account(): { email: string; password: string } {
     return DEMO_ACCOUNT;
   }
@@ -75,7 +81,8 @@ export class Harness {
     }
     this.demo = await DemoServer.start(this.env.baseUrl);
     await this.demo.reset({ sessions: true });
-    this.driver = await Driver.start();
+    await mkdir(this.env.artifactsDir, { recursive: true });
+    this.driver = await Driver.start(this.outputFile);
     // A file starts signed out and with empty local storage, whatever the last file left.
     await forgetStoredSignIn();
     await this.launch();
@@ -93,6 +100,12 @@ export class Harness {
   private async launch(): Promise<void> {
     if (!this.driver) throw new Error('the harness has not started');
     this.current = await App.launch(this.driver, this.env.binary);
+  }
+
+  /** Closes the window; the program ends with it. `restart()` opens it again. */
+  async close(): Promise<void> {
+    await this.current?.quit();
+    this.current = undefined;
   }
 
   /** Closes the window (the program ends with it) and opens the program again. */

@@ -1,49 +1,47 @@
-// The system opener as the app meets it, with a recorder as the default web
-// browser: GIO reads the default handler of http(s) from the test's private
-// XDG folders (scripts/with-keyring gives every run its own), so what the app
-// hands to the opener is written to a file instead of starting a browser.
-import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+// Stands in for the user's browser: a default application for http(s) addresses
+// that writes each address it is given to a file instead of opening it. The
+// app's real system opener (GIO) then runs unchanged. Call before the harness
+// starts the driver, so the app inherits the settings.
+import { mkdtemp, mkdir, readFile, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
-const DESKTOP_ID = 'velmar-test-browser.desktop';
-
-function privateFolder(name: 'XDG_DATA_HOME' | 'XDG_CONFIG_HOME'): string {
-  const folder = process.env[name];
-  // Outside the private session this would change the user's own default browser.
-  if (!folder || !process.env.HOME || !folder.startsWith(process.env.HOME) || !process.env.HOME.includes('velmar-home.')) {
-    throw new Error(`${name} is not the private test folder; run under scripts/with-keyring`);
-  }
-  return folder;
+export interface OpenedAddresses {
+  /** The addresses opened so far, in order. */
+  list(): Promise<string[]>;
 }
 
-/** Installs the recorder before the app starts; `opened()` lists the addresses it received. */
-export function installBrowserRecorder(): { opened(): string[] } {
-  const data = privateFolder('XDG_DATA_HOME');
-  const config = privateFolder('XDG_CONFIG_HOME');
-  const applications = join(data, 'applications');
-  mkdirSync(applications, { recursive: true });
-  mkdirSync(config, { recursive: true });
-  const log = join(data, 'opened-urls.txt');
-  const script = join(data, 'record-url.sh');
-  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${log}'\n`);
-  chmodSync(script, 0o755);
-  writeFileSync(
-    join(applications, DESKTOP_ID),
+const DESKTOP_ID = 'velmar-e2e-browser.desktop';
+
+export async function recordExternalOpens(): Promise<OpenedAddresses> {
+  const dir = await mkdtemp(join(tmpdir(), 'velmar-opener-'));
+  const log = join(dir, 'opened.txt');
+  const browser = join(dir, 'browser');
+  await writeFile(browser, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${log}'\n`, { mode: 0o755 });
+  await mkdir(join(dir, 'config'));
+  await mkdir(join(dir, 'data/applications'), { recursive: true });
+  await writeFile(
+    join(dir, 'data/applications', DESKTOP_ID),
     [
       '[Desktop Entry]',
       'Type=Application',
       'Name=Test browser',
-      `Exec=${script} %u`,
-      'MimeType=x-scheme-handler/http;x-scheme-handler/https;',
+      `Exec=${browser} %u`,
       'NoDisplay=true',
+      'MimeType=x-scheme-handler/http;x-scheme-handler/https;',
       '',
     ].join('\n'),
   );
-  writeFileSync(
-    join(config, 'mimeapps.list'),
+  await writeFile(
+    join(dir, 'config/mimeapps.list'),
     `[Default Applications]\nx-scheme-handler/http=${DESKTOP_ID}\nx-scheme-handler/https=${DESKTOP_ID}\n`,
   );
+  process.env.XDG_CONFIG_HOME = join(dir, 'config');
+  process.env.XDG_DATA_DIRS = `${join(dir, 'data')}:${process.env.XDG_DATA_DIRS || '/usr/local/share:/usr/share'}`;
   return {
-    opened: () => (existsSync(log) ? readFileSync(log, 'utf8').split('\n').filter(Boolean) : []),
+    list: async () => {
+      const text = await readFile(log, 'utf8').catch(() => '');
+      return text.split('\n').filter(Boolean);
+    },
   };
 }

@@ -1,5 +1,6 @@
 // A small W3C WebDriver client over fetch, enough to drive WebKitWebDriver.
 import { spawn, type ChildProcess } from 'node:child_process';
+import { closeSync, openSync } from 'node:fs';
 import { createServer } from 'node:net';
 
 export class WebDriverError extends Error {
@@ -56,9 +57,15 @@ export class Driver {
     private readonly process: ChildProcess,
   ) {}
 
-  static async start(executable = 'WebKitWebDriver'): Promise<Driver> {
+  /**
+   * Starts the driver; with `outputFile`, what it and the programs it starts
+   * print goes there (the leak test reads it), else nowhere.
+   */
+  static async start(outputFile?: string, executable = 'WebKitWebDriver'): Promise<Driver> {
     const port = await freePort();
-    const child = spawn(executable, [`--port=${port}`], { stdio: 'ignore' });
+    const output = outputFile ? openSync(outputFile, 'w') : 'ignore';
+    const child = spawn(executable, [`--port=${port}`], { stdio: ['ignore', output, output] });
+    if (typeof output === 'number') closeSync(output);
     const url = `http://127.0.0.1:${port}`;
     for (let attempt = 0; attempt < 100; attempt++) {
       if (child.exitCode !== null) break;

@@ -9,9 +9,10 @@ import { join } from 'node:path';
 import type { LoggedRequest } from '../src/demo-server.ts';
 import { answerFileDialog, OPEN_DIALOG, pressKeys } from '../src/desktop-input.ts';
 import { endToEnd } from '../src/harness.ts';
-import { installBrowserRecorder } from '../src/opener.ts';
+import { recordExternalOpens } from '../src/opener.ts';
 
-const browser = installBrowserRecorder();
+// Before the harness starts the app, so the app inherits the stand-in browser.
+const browser = await recordExternalOpens();
 const e2e = endToEnd(import.meta.url);
 
 const changes = async (since: number): Promise<LoggedRequest[]> =>
@@ -41,17 +42,17 @@ e2e.test('"Перейти" on a dearer plan opens the payment page in the browse
   const since = await e2e.server.mark();
   await page.click({ css: '.grid > .card:nth-child(3) button', text: 'Перейти', exact: true });
   await page.waitForText('Открыта страница оплаты в браузере.', '.success');
-  await page.waitUntil('the browser to receive the payment page', async () => browser.opened().length === 1);
+  await page.waitUntil('the browser to receive the payment page', async () => (await browser.list()).length === 1);
   const [checkout] = await changes(since);
   assert.ok(checkout);
   assert.equal(checkout.url, '/api/v1/billing/checkout');
   assert.deepEqual(Object.keys(checkout.body as object), ['planCode', 'months', 'returnUrl']);
   assert.deepEqual({ ...(checkout.body as object), returnUrl: '' }, { planCode: 'agency', months: 1, returnUrl: '' });
-  assert.match(browser.opened()[0] ?? '', new RegExp(`^${e2e.env.baseUrl}/pay/\\d+$`));
+  assert.match((await browser.list())[0] ?? '', new RegExp(`^${e2e.env.baseUrl}/pay/\\d+$`));
 
   await page.click({ css: '.grid > .card:nth-child(1) button', text: 'Перейти', exact: true });
   await page.waitForText('Переход на тариф «Старт» начнётся со следующего расчётного периода.', '.success');
-  assert.equal(browser.opened().length, 1, 'nothing more was opened');
+  assert.equal((await browser.list()).length, 1, 'nothing more was opened');
   assert.equal(await page.query('.error'), null);
 });
 

@@ -1,4 +1,5 @@
-// Fills .generated/public/ with what the page serves beside its bundle: the two
+// Fills public/ of the page's build folder ($VELMAR_PAGE_BUILD_DIR, else
+// ui/.generated/) with what the page serves beside its bundle: the two
 // logos and the three Golos Text weights as TrueType. The fonts are rebuilt from
 // the npm package's WOFF2 subsets (Latin and Cyrillic merged into one file per
 // weight) only when a source is newer than the output, so repeated builds are quick.
@@ -9,7 +10,7 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const uiDir = dirname(dirname(fileURLToPath(import.meta.url)));
-const publicDir = join(uiDir, '.generated', 'public');
+const publicDir = join(process.env.VELMAR_PAGE_BUILD_DIR || join(uiDir, '.generated'), 'public');
 const fontSource = join(uiDir, 'node_modules', '@fontsource', 'golos-text', 'files');
 const subsets = ['latin', 'latin-ext', 'cyrillic', 'cyrillic-ext'];
 const weights = [

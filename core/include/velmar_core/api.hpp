@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -31,8 +32,11 @@ struct ClientOptions {
 // The one CRM client of the program. Safe to use from several threads at once.
 class ApiClient {
  public:
-  // Never fails: an unreadable stored sign-in leaves the client signed out.
+  // Never fails, never waits: the stored sign-in is read in the background
+  // (the store may first ask the user to unlock it); an unreadable one
+  // leaves the client signed out. Requests wait for that read.
   ApiClient(std::string base_url, auth::TokenStore store, ClientOptions options = {});
+  // Gives the last sign-in change at most a second to reach the store.
   ~ApiClient();
   ApiClient(const ApiClient&) = delete;
   ApiClient& operator=(const ApiClient&) = delete;
@@ -44,7 +48,16 @@ class ApiClient {
   Result<void> login(std::string_view email, std::string_view password);
   Result<void> refresh();
   void logout();
+  // Whether a pair is held; false until the stored one has been read.
   bool is_authenticated() const;
+  // Whether the stored sign-in has been read (or given up for a newer one).
+  bool is_loaded() const;
+  // Runs `callback` once it has been: at once on this thread when it has
+  // been, else on the thread that read it.
+  void when_loaded(std::move_only_function<void()> callback);
+  // Waits at most `limit` for the stored sign-in to have been read and every
+  // change so far to have been stored (or refused by the store).
+  bool flush_store(std::chrono::milliseconds limit) const;
   void set_tokens(std::optional<auth::Tokens> tokens);
   std::optional<std::string> access_token() const;
   std::optional<std::string> refresh_token() const;
@@ -52,6 +65,11 @@ class ApiClient {
   Result<Json> upload(std::string_view path, const std::filesystem::path& file_path,
                       std::string_view field);
   Result<void> download(std::string_view path, const std::filesystem::path& save_path);
+
+  // For closing the program: every request, upload and download in flight
+  // ends within a moment with a Network error, and later ones fail at once.
+  // An aborted download leaves the file at its path as it was.
+  void abort_transfers();
 
  private:
   struct Impl;

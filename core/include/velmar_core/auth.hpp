@@ -3,6 +3,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 #include "velmar_core/error.hpp"
@@ -20,23 +21,29 @@ struct Tokens {
 
 // One secret of the OS credential store, addressed by service and account.
 // Implementations: the Secret Service (Linux), later the Keychain (macOS); an
-// in-memory one for tests. Calls may block, but never longer than the
-// implementation's own time limit.
+// in-memory one for tests. A call may wait as long as the store needs, for
+// the user to answer an unlock prompt say, so it is never made on the main
+// thread; a request on `stop` gives the call up as soon as the store allows.
 class CredentialStore {
  public:
   virtual ~CredentialStore() = default;
   // nullopt: no such item.
   virtual Result<std::optional<std::string>> read(const std::string& service,
-                                                  const std::string& account) = 0;
+                                                  const std::string& account,
+                                                  std::stop_token stop) = 0;
   // Creates or replaces the item.
   virtual Result<void> write(const std::string& service, const std::string& account,
-                             const std::string& secret) = 0;
+                             const std::string& secret, std::stop_token stop) = 0;
   // A missing item counts as success.
-  virtual Result<void> remove(const std::string& service, const std::string& account) = 0;
+  virtual Result<void> remove(const std::string& service, const std::string& account,
+                              std::stop_token stop) = 0;
 };
 
+// The Secret Service over D-Bus. Reaching the service may take at most
+// `connect_limit` (a bus that never answers fails the call then); once it
+// answers, a call waits as long as the service does, prompts included.
 std::shared_ptr<CredentialStore> secret_service_store(
-    std::chrono::milliseconds time_limit = std::chrono::seconds(3));
+    std::chrono::milliseconds connect_limit = std::chrono::seconds(3));
 std::shared_ptr<CredentialStore> memory_store();
 
 // The stored sign-in: one item found by service = the application identifier
@@ -50,9 +57,9 @@ class TokenStore {
   const std::string& service() const { return service_; }
 
   // nullopt when there is no item or its secret is not a stored pair.
-  Result<std::optional<Tokens>> load() const;
-  Result<void> save(const Tokens& tokens) const;
-  Result<void> clear() const;
+  Result<std::optional<Tokens>> load(std::stop_token stop = {}) const;
+  Result<void> save(const Tokens& tokens, std::stop_token stop = {}) const;
+  Result<void> clear(std::stop_token stop = {}) const;
 
  private:
   std::string service_;

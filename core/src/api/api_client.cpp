@@ -1,13 +1,10 @@
 #include "api/client_state.hpp"
 #include "api/request_target.hpp"
 #include "api/response.hpp"
+#include "text/token.hpp"
 
 namespace velmar_core::api {
 namespace {
-
-error::ApiError message(std::string text) {
-  return error::Message{std::move(text)};
-}
 
 http::ClientSettings http_settings(const std::string& base_url, const ClientOptions& options) {
   return {.ca_file = options.ca_file,
@@ -16,26 +13,21 @@ http::ClientSettings http_settings(const std::string& base_url, const ClientOpti
           .stall_timeout = options.stall_timeout};
 }
 
-// A token with a line break would add header lines of its own.
-bool fits_header(const std::string& token) {
-  for (unsigned char c : token) {
-    if (c < 0x20 || c == 0x7f) {
-      return false;
-    }
-  }
-  return !token.empty();
-}
-
 }  // namespace
 
-ApiClient::Impl::Impl(std::string base_url_in, auth::TokenStore store_in, ClientOptions options)
+ApiClient::Impl::Impl(std::string base_url_in, auth::TokenStore store, ClientOptions options)
     : base_url(std::move(base_url_in)),
       base_url_ok(check_base_url(base_url).ok),
-      store(std::move(store_in)),
-      http(http_settings(base_url, options)) {
-  // An unreadable store means signed out; the error goes nowhere.
-  if (auto loaded = store.load(); loaded && *loaded) {
-    pair = std::move(**loaded);
+      http(http_settings(base_url, options)),
+      // An unreadable store means signed out; the error goes nowhere.
+      keeper(std::move(store), [this](std::optional<auth::Tokens> loaded) {
+        adopt_loaded(std::move(loaded));
+      }) {}
+
+void ApiClient::Impl::adopt_loaded(std::optional<auth::Tokens> loaded) {
+  std::lock_guard lock(pair_mutex);
+  if (pair_changes == 0) {
+    pair = std::move(loaded);
   }
 }
 
@@ -49,15 +41,16 @@ Result<std::string> ApiClient::Impl::url_for(std::string_view path) const {
     return std::unexpected(message(kBadPath));
   }
   if (!base_url_ok) {
-    return std::unexpected(message("неверный адрес сервера"));
+    return std::unexpected(message(kBadBaseUrl));
   }
   return base_url + std::string(path);
 }
 
 Result<http::Response> ApiClient::Impl::send_authorized(http::Request request) {
+  keeper.wait_loaded();
   const auto send = [&]() -> Result<http::Response> {
     const auto held = current_pair();
-    if (!held || !fits_header(held->access)) {
+    if (!held || !text::usable_token(held->access)) {
       return std::unexpected(error::ApiError(error::Unauthorized{}));
     }
     request.bearer = held->access;
@@ -76,7 +69,28 @@ Result<http::Response> ApiClient::Impl::send_authorized(http::Request request) {
 ApiClient::ApiClient(std::string base_url, auth::TokenStore store, ClientOptions options)
     : impl_(std::make_unique<Impl>(std::move(base_url), std::move(store), std::move(options))) {}
 
-ApiClient::~ApiClient() = default;
+ApiClient::~ApiClient() {
+  // The last change (a sign-in or sign-out just made) gets a moment to reach
+  // the store; longer would keep a closed program alive.
+  static_cast<void>(flush_store(std::chrono::seconds(1)));
+}
+
+bool ApiClient::is_loaded() const {
+  return impl_->keeper.loaded();
+}
+
+void ApiClient::when_loaded(std::move_only_function<void()> callback) {
+  impl_->keeper.when_loaded(std::move(callback));
+}
+
+bool ApiClient::flush_store(std::chrono::milliseconds limit) const {
+  return impl_->keeper.flush(limit);
+}
+
+void ApiClient::abort_transfers() {
+  impl_->http.abort_all();
+  impl_->keeper.release();
+}
 
 Result<Json> ApiClient::request(std::string_view method, std::string_view path,
                                 const std::optional<Json>& body) {

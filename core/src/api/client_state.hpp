@@ -1,14 +1,21 @@
 #pragma once
 
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
 
 #include "api/refresh_flight.hpp"
+#include "api/token_keeper.hpp"
 #include "http/client.hpp"
 #include "velmar_core/api.hpp"
 
 namespace velmar_core::api {
+
+// A sentence of the program's own as an error.
+inline error::ApiError message(std::string text) {
+  return error::Message{std::move(text)};
+}
 
 // What an ApiClient holds. Only `pair` changes after construction.
 struct ApiClient::Impl {
@@ -16,21 +23,27 @@ struct ApiClient::Impl {
 
   std::string base_url;
   bool base_url_ok = false;
-  auth::TokenStore store;
   http::Client http;
 
-  // Guards `pair`; held only to copy or swap it.
+  // Guards `pair` and `pair_changes`; held only to copy or swap them.
   mutable std::mutex pair_mutex;
   std::optional<auth::Tokens> pair;
-  // Orders credential store writes with the swaps that follow them, so the
-  // stored item always ends up as the pair held in memory. Never taken by
-  // readers of the pair.
+  std::uint64_t pair_changes = 0;  // swaps since construction
+  // Orders the changes handed to the keeper with the swaps that follow them,
+  // so the stored item always ends up as the pair held in memory. Never
+  // taken by readers of the pair.
   std::mutex persist_mutex;
   RefreshFlight refresh_flight;
+  // Last: its thread calls back into the members above, and it is gone
+  // before they are.
+  TokenKeeper keeper;
+
+  // The pair read at start, unless the pair has been replaced since.
+  void adopt_loaded(std::optional<auth::Tokens> loaded);
 
   std::optional<auth::Tokens> current_pair() const;
 
-  // Stores `next` (dropping a store failure) and then swaps it in. With
+  // Hands `next` to the keeper to store and swaps it in. With
   // `only_if_refresh`, does nothing unless the held pair still carries that
   // refresh token. True when the pair was replaced.
   bool replace_pair(const std::optional<auth::Tokens>& next,
@@ -47,7 +60,8 @@ struct ApiClient::Impl {
   Result<std::string> url_for(std::string_view path) const;
 
   // Sends with the current access token; on 401 refreshes once and sends once
-  // more. Fails with Unauthorized, before sending, when no pair is held.
+  // more. Fails with Unauthorized, before sending, when no pair is held once
+  // the stored pair has been read.
   Result<http::Response> send_authorized(http::Request request);
 };
 

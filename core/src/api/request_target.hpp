@@ -7,6 +7,7 @@
 namespace velmar_core::api {
 
 inline constexpr const char* kBadPath = "неверный путь запроса";
+inline constexpr const char* kBadBaseUrl = "неверный адрес сервера";
 
 // The method in upper case when it is an HTTP token, else nullopt.
 std::optional<std::string> normalize_method(std::string_view method);

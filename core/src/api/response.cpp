@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "text/utf8.hpp"
+#include "velmar_core/json.hpp"
 
 namespace velmar_core::api {
 namespace {
@@ -14,13 +15,13 @@ error::ApiError status_sentence(long status) {
 // The first of `keys` present in a JSON object body; its text, if it is text.
 std::optional<std::string> reason(const std::string& text,
                                   std::initializer_list<const char*> keys) {
-  const auto json = Json::parse(text, nullptr, false);
-  if (json.is_discarded() || !json.is_object()) {
+  const auto parsed = json::parse(text);
+  if (!parsed || !parsed->is_object()) {
     return std::nullopt;
   }
   for (const char* key : keys) {
-    const auto it = json.find(key);
-    if (it == json.end()) {
+    const auto it = parsed->find(key);
+    if (it == parsed->end()) {
       continue;
     }
     if (it->is_string()) {
@@ -34,13 +35,21 @@ std::optional<std::string> reason(const std::string& text,
 }  // namespace
 
 Result<Json> read_response(const http::Response& answer) {
+  if (answer.body_failure) {
+    return std::unexpected(error::ApiError(error::Network{*answer.body_failure}));
+  }
   const std::string text = text::utf8_lossy(answer.body);
+  // Refused whatever the status: as a value it could not be written out
+  // again, and as a sentence it would be a wall of brackets.
+  if (json::nests_deeper_than(text, json::kMaxDepth)) {
+    return std::unexpected(json::too_deep());
+  }
   if (is_success(answer.status)) {
     if (text::is_blank(text)) {
       return Json(nullptr);
     }
-    auto json = Json::parse(text, nullptr, false);
-    return json.is_discarded() ? Json(nullptr) : std::move(json);
+    auto parsed = json::parse(text);
+    return parsed ? std::move(*parsed) : Json(nullptr);
   }
   if (auto sentence = reason(text, {"detail", "title", "message"})) {
     return std::unexpected(error::ApiError(error::Message{std::move(*sentence)}));
@@ -52,7 +61,9 @@ Result<Json> read_response(const http::Response& answer) {
 }
 
 error::ApiError download_refusal(const http::Response& answer) {
-  if (auto sentence = reason(text::utf8_lossy(answer.body), {"detail", "title"})) {
+  // A body that could not be read counts as empty.
+  const std::string text = answer.body_failure ? std::string() : text::utf8_lossy(answer.body);
+  if (auto sentence = reason(text, {"detail", "title"})) {
     return error::Message{std::move(*sentence)};
   }
   return status_sentence(answer.status);

@@ -1,4 +1,5 @@
 #include "api/client_state.hpp"
+#include "api/request_target.hpp"
 #include "api/response.hpp"
 #include "velmar_core/models.hpp"
 
@@ -6,10 +7,6 @@ namespace velmar_core::api {
 namespace {
 
 constexpr const char* kDeviceId = "desktop";
-
-error::ApiError message(std::string text) {
-  return error::Message{std::move(text)};
-}
 
 }  // namespace
 
@@ -22,15 +19,17 @@ bool ApiClient::Impl::replace_pair(const std::optional<auth::Tokens>& next,
       return false;
     }
   }
-  // A failing credential store never fails the caller: the pair lives on in
-  // memory for this run.
-  static_cast<void>(next ? store.save(*next) : store.clear());
+  // Stored off this thread; a failing credential store never fails the
+  // caller: the pair lives on in memory for this run.
+  keeper.keep(next);
   std::lock_guard lock(pair_mutex);
   pair = next;
+  ++pair_changes;
   return true;
 }
 
 Result<void> ApiClient::Impl::refresh_now() {
+  keeper.wait_loaded();
   const auto held = current_pair();
   if (!held) {
     return std::unexpected(error::ApiError(error::Unauthorized{}));
@@ -51,7 +50,11 @@ Result<void> ApiClient::Impl::refresh_now() {
     replace_pair(std::nullopt, sent_refresh);
     return std::unexpected(error::ApiError(error::Unauthorized{}));
   }
-  auto tokens = models::parse_token_response(answer->body);
+  const auto answer_body = whole_body(*answer);
+  if (!answer_body) {
+    return std::unexpected(answer_body.error());
+  }
+  auto tokens = models::parse_token_response(**answer_body);
   if (!tokens) {
     return std::unexpected(tokens.error());
   }
@@ -70,7 +73,7 @@ Result<void> ApiClient::Impl::refresh_after_401(const std::string& used_access) 
 
 Result<void> ApiClient::login(std::string_view email, std::string_view password) {
   if (!impl_->base_url_ok) {
-    return std::unexpected(message("неверный адрес сервера"));
+    return std::unexpected(message(kBadBaseUrl));
   }
   std::string body;
   try {
@@ -98,7 +101,11 @@ Result<void> ApiClient::login(std::string_view email, std::string_view password)
     return std::unexpected(error::ApiError(
         error::Network{"сервер ответил статусом " + std::to_string(answer->status)}));
   }
-  auto tokens = models::parse_token_response(answer->body);
+  const auto answer_body = whole_body(*answer);
+  if (!answer_body) {
+    return std::unexpected(answer_body.error());
+  }
+  auto tokens = models::parse_token_response(**answer_body);
   if (!tokens) {
     return std::unexpected(tokens.error());
   }

@@ -1,21 +1,9 @@
 #include "api/client_state.hpp"
 #include "api/file_io.hpp"
 #include "api/response.hpp"
-#include "text/utf8.hpp"
+#include "api/upload_name.hpp"
 
 namespace velmar_core::api {
-namespace {
-
-error::ApiError message(std::string text) {
-  return error::Message{std::move(text)};
-}
-
-std::string upload_name(const std::filesystem::path& file_path) {
-  std::string name = file_path.filename().string();
-  return text::is_valid_utf8(name) && !name.empty() ? name : "upload";
-}
-
-}  // namespace
 
 Result<Json> ApiClient::upload(std::string_view path, const std::filesystem::path& file_path,
                                std::string_view field) {
@@ -29,7 +17,7 @@ Result<Json> ApiClient::upload(std::string_view path, const std::filesystem::pat
   if (!bytes) {
     return std::unexpected(message("файл: " + bytes.error()));
   }
-  const std::string name = upload_name(file_path);
+  const std::string name = upload_file_name(file_path.filename().string());
   const http::FilePart part{.field = std::string(field),
                             .file_name = name,
                             .content_type = mime_from_name(name),
@@ -61,7 +49,11 @@ Result<void> ApiClient::download(std::string_view path, const std::filesystem::p
   if (!is_success(answer->status)) {
     return std::unexpected(download_refusal(*answer));
   }
-  if (auto written = write_file_atomically(save_path, answer->body); !written) {
+  const auto body = whole_body(*answer);
+  if (!body) {
+    return std::unexpected(body.error());
+  }
+  if (auto written = write_file_atomically(save_path, **body); !written) {
     return std::unexpected(message("сохранение файла: " + written.error()));
   }
   return {};

@@ -1,6 +1,7 @@
 #include "auth/bounded_worker.hpp"
 
 #include <condition_variable>
+#include <stop_token>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -23,7 +24,7 @@ struct Job {
 
 struct BoundedWorker::State {
   std::mutex mutex;
-  std::condition_variable changed;
+  std::condition_variable_any changed;
   std::deque<std::shared_ptr<Job>> queue;
   std::shared_ptr<Job> running;
   bool stopping = false;
@@ -48,8 +49,7 @@ struct BoundedWorker::State {
   }
 };
 
-BoundedWorker::BoundedWorker(std::chrono::milliseconds time_limit)
-    : time_limit_(time_limit), state_(std::make_shared<State>()) {
+BoundedWorker::BoundedWorker() : state_(std::make_shared<State>()) {
   // The thread owns the state too, so it may outlive this object while a
   // call is stuck; it ends on its own once the queue is empty.
   std::thread([state = state_] { state->serve(); }).detach();
@@ -65,7 +65,9 @@ BoundedWorker::~BoundedWorker() {
   state_->changed.notify_all();
 }
 
-BoundedWorker::Outcome BoundedWorker::run(std::function<void(GCancellable*)> call) {
+BoundedWorker::Outcome BoundedWorker::run(std::function<void(GCancellable*)> call,
+                                          std::optional<std::chrono::milliseconds> time_limit,
+                                          std::stop_token stop) {
   std::unique_lock lock(state_->mutex);
   if (state_->running && state_->running->abandoned) {
     return Outcome::busy;
@@ -74,13 +76,17 @@ BoundedWorker::Outcome BoundedWorker::run(std::function<void(GCancellable*)> cal
   job->call = std::move(call);
   state_->queue.push_back(job);
   state_->changed.notify_all();
-  if (state_->changed.wait_for(lock, time_limit_, [&] { return job->done; })) {
+  const auto done = [&] { return job->done; };
+  const bool finished =
+      time_limit ? state_->changed.wait_for(lock, stop, *time_limit, done)
+                 : state_->changed.wait(lock, stop, done);
+  if (finished) {
     return Outcome::done;
   }
   job->abandoned = true;
   std::erase(state_->queue, job);
   g_cancellable_cancel(job->cancellable.get());
-  return Outcome::timed_out;
+  return stop.stop_requested() ? Outcome::stopped : Outcome::timed_out;
 }
 
 }  // namespace velmar_core::auth

@@ -11,7 +11,7 @@ namespace {
 class MemoryStore final : public CredentialStore {
  public:
   Result<std::optional<std::string>> read(const std::string& service,
-                                          const std::string& account) override {
+                                          const std::string& account, std::stop_token) override {
     std::lock_guard lock(mutex_);
     const auto it = items_.find({service, account});
     if (it == items_.end()) {
@@ -21,13 +21,14 @@ class MemoryStore final : public CredentialStore {
   }
 
   Result<void> write(const std::string& service, const std::string& account,
-                     const std::string& secret) override {
+                     const std::string& secret, std::stop_token) override {
     std::lock_guard lock(mutex_);
     items_[{service, account}] = secret;
     return {};
   }
 
-  Result<void> remove(const std::string& service, const std::string& account) override {
+  Result<void> remove(const std::string& service, const std::string& account,
+                      std::stop_token) override {
     std::lock_guard lock(mutex_);
     items_.erase({service, account});
     return {};

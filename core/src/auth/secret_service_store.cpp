@@ -1,6 +1,7 @@
 #include <libsecret/secret.h>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -15,10 +16,20 @@ struct ErrorFree {
 };
 using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
 
-struct SecretFree {
-  void operator()(gchar* s) const { secret_password_free(s); }
+struct ObjectUnref {
+  void operator()(gpointer o) const { g_object_unref(o); }
 };
-using SecretPtr = std::unique_ptr<gchar, SecretFree>;
+using ServicePtr = std::unique_ptr<SecretService, ObjectUnref>;
+
+struct ValueUnref {
+  void operator()(SecretValue* v) const { secret_value_unref(v); }
+};
+using ValuePtr = std::unique_ptr<SecretValue, ValueUnref>;
+
+struct TableUnref {
+  void operator()(GHashTable* t) const { g_hash_table_unref(t); }
+};
+using Attributes = std::unique_ptr<GHashTable, TableUnref>;
 
 // Items are matched by their attributes alone, so an item made by other
 // tools (secret-tool store service … account tokens) is found as well.
@@ -35,14 +46,19 @@ const SecretSchema* token_schema() {
   return &schema;
 }
 
+Attributes attributes(const std::string& service, const std::string& account) {
+  return Attributes(secret_attributes_build(token_schema(), "service", service.c_str(), "account",
+                                            account.c_str(), nullptr));
+}
+
 error::ApiError keychain(std::string description) {
   return error::Keychain{std::move(description)};
 }
 
-// The Secret Service over D-Bus. Every call goes through a BoundedWorker, so a
-// missing, locked or silent service costs the caller at most the time limit.
-// What one call on the worker found: the secret (for a read) or the failure.
+// What one call on the worker found: the service, the secret (for a read)
+// or the failure. Shared with the worker, which may outlive the caller.
 struct Reply {
+  std::shared_ptr<SecretService> service;
   std::optional<std::string> secret;
   std::optional<std::string> failure;
 };
@@ -54,63 +70,123 @@ void take_error(GError* raw, Reply& reply) {
   }
 }
 
-// The Secret Service over D-Bus. Every call goes through a BoundedWorker, so a
-// missing, locked or silent service costs the caller at most the time limit.
+// Calls run on a BoundedWorker in two steps. Reaching the service has a time
+// limit: a bus that never answers must not hold the sign-in for good. The
+// call itself has none, because the service may show the user a prompt to
+// unlock the keyring, and cancelling the call would close that prompt; only
+// the caller's stop token ends it early.
 class SecretServiceStore final : public CredentialStore {
  public:
-  explicit SecretServiceStore(std::chrono::milliseconds time_limit) : worker_(time_limit) {}
+  explicit SecretServiceStore(std::chrono::milliseconds connect_limit)
+      : connect_limit_(connect_limit) {}
 
-  Result<std::optional<std::string>> read(const std::string& service,
-                                          const std::string& account) override {
-    auto reply = std::make_shared<Reply>();
-    const auto outcome = worker_.run([reply, service, account](GCancellable* cancel) {
-      GError* raw = nullptr;
-      SecretPtr secret(secret_password_lookup_sync(token_schema(), cancel, &raw, "service",
-                                                   service.c_str(), "account", account.c_str(),
-                                                   nullptr));
-      take_error(raw, *reply);
-      if (secret) {
-        reply->secret = secret.get();
-      }
-    });
-    if (auto failed = failure(outcome, *reply)) {
-      return std::unexpected(*failed);
+  Result<std::optional<std::string>> read(const std::string& service, const std::string& account,
+                                          std::stop_token stop) override {
+    auto reply = call(
+        [service, account](SecretService* secrets, GCancellable* cancel, Reply& out) {
+          GError* raw = nullptr;
+          ValuePtr value(secret_service_lookup_sync(secrets, token_schema(),
+                                                    attributes(service, account).get(), cancel,
+                                                    &raw));
+          take_error(raw, out);
+          const gchar* text = value ? secret_value_get_text(value.get()) : nullptr;
+          if (text != nullptr) {
+            out.secret = text;
+          } else if (value) {
+            out.secret = "";  // a secret that is not text is no stored pair
+          }
+        },
+        std::move(stop));
+    if (!reply) {
+      return std::unexpected(reply.error());
     }
-    return std::move(reply->secret);
+    return std::move((*reply)->secret);
   }
 
   Result<void> write(const std::string& service, const std::string& account,
-                     const std::string& secret) override {
-    auto reply = std::make_shared<Reply>();
-    const auto outcome = worker_.run([reply, service, account, secret](GCancellable* cancel) {
-      GError* raw = nullptr;
-      secret_password_store_sync(token_schema(), SECRET_COLLECTION_DEFAULT, "Velmar: вход",
-                                 secret.c_str(), cancel, &raw, "service", service.c_str(),
-                                 "account", account.c_str(), nullptr);
-      take_error(raw, *reply);
-    });
-    if (auto failed = failure(outcome, *reply)) {
-      return std::unexpected(*failed);
+                     const std::string& secret, std::stop_token stop) override {
+    auto reply = call(
+        [service, account, secret](SecretService* secrets, GCancellable* cancel, Reply& out) {
+          GError* raw = nullptr;
+          ValuePtr value(secret_value_new(secret.c_str(), -1, "text/plain"));
+          secret_service_store_sync(secrets, token_schema(), attributes(service, account).get(),
+                                    SECRET_COLLECTION_DEFAULT, "Velmar: вход", value.get(), cancel,
+                                    &raw);
+          take_error(raw, out);
+        },
+        std::move(stop));
+    if (!reply) {
+      return std::unexpected(reply.error());
     }
     return {};
   }
 
-  Result<void> remove(const std::string& service, const std::string& account) override {
-    auto reply = std::make_shared<Reply>();
-    const auto outcome = worker_.run([reply, service, account](GCancellable* cancel) {
-      GError* raw = nullptr;
-      // FALSE without an error means there was no item: that is success.
-      secret_password_clear_sync(token_schema(), cancel, &raw, "service", service.c_str(),
-                                 "account", account.c_str(), nullptr);
-      take_error(raw, *reply);
-    });
-    if (auto failed = failure(outcome, *reply)) {
-      return std::unexpected(*failed);
+  Result<void> remove(const std::string& service, const std::string& account,
+                      std::stop_token stop) override {
+    auto reply = call(
+        [service, account](SecretService* secrets, GCancellable* cancel, Reply& out) {
+          GError* raw = nullptr;
+          // FALSE without an error means there was no item: that is success.
+          secret_service_clear_sync(secrets, token_schema(), attributes(service, account).get(),
+                                    cancel, &raw);
+          take_error(raw, out);
+        },
+        std::move(stop));
+    if (!reply) {
+      return std::unexpected(reply.error());
     }
     return {};
   }
 
  private:
+  using Step = std::function<void(SecretService*, GCancellable*, Reply&)>;
+
+  Result<std::shared_ptr<Reply>> call(Step step, std::stop_token stop) {
+    auto service = connect(stop);
+    if (!service) {
+      return std::unexpected(service.error());
+    }
+    auto reply = std::make_shared<Reply>();
+    const auto outcome = worker_.run(
+        [reply, service = *service, step = std::move(step)](GCancellable* cancel) {
+          step(service.get(), cancel, *reply);
+        },
+        std::nullopt, stop);
+    if (auto failed = failure(outcome, *reply)) {
+      return std::unexpected(*failed);
+    }
+    return reply;
+  }
+
+  Result<std::shared_ptr<SecretService>> connect(const std::stop_token& stop) {
+    {
+      std::lock_guard lock(mutex_);
+      if (service_) {
+        return service_;
+      }
+    }
+    auto reply = std::make_shared<Reply>();
+    const auto outcome = worker_.run(
+        [reply](GCancellable* cancel) {
+          GError* raw = nullptr;
+          SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, cancel, &raw);
+          take_error(raw, *reply);
+          if (service != nullptr) {
+            reply->service = std::shared_ptr<SecretService>(service, ObjectUnref{});
+          }
+        },
+        connect_limit_, stop);
+    if (auto failed = failure(outcome, *reply)) {
+      return std::unexpected(*failed);
+    }
+    if (!reply->service) {
+      return std::unexpected(keychain("хранилище паролей недоступно"));
+    }
+    std::lock_guard lock(mutex_);
+    service_ = reply->service;
+    return service_;
+  }
+
   static std::optional<error::ApiError> failure(BoundedWorker::Outcome outcome,
                                                 const Reply& reply) {
     switch (outcome) {
@@ -118,6 +194,8 @@ class SecretServiceStore final : public CredentialStore {
         return keychain("хранилище паролей занято зависшим вызовом");
       case BoundedWorker::Outcome::timed_out:
         return keychain("хранилище паролей не ответило вовремя");
+      case BoundedWorker::Outcome::stopped:
+        return keychain("вызов хранилища паролей отменён");
       case BoundedWorker::Outcome::done:
         break;
     }
@@ -127,13 +205,16 @@ class SecretServiceStore final : public CredentialStore {
     return std::nullopt;
   }
 
+  std::chrono::milliseconds connect_limit_;
+  std::mutex mutex_;
+  std::shared_ptr<SecretService> service_;
   BoundedWorker worker_;
 };
 
 }  // namespace
 
-std::shared_ptr<CredentialStore> secret_service_store(std::chrono::milliseconds time_limit) {
-  return std::make_shared<SecretServiceStore>(time_limit);
+std::shared_ptr<CredentialStore> secret_service_store(std::chrono::milliseconds connect_limit) {
+  return std::make_shared<SecretServiceStore>(connect_limit);
 }
 
 }  // namespace velmar_core::auth

@@ -1,6 +1,6 @@
 #include "auth/stored_tokens.hpp"
 
-#include <nlohmann/json.hpp>
+#include "velmar_core/json.hpp"
 
 namespace velmar_core::auth {
 
@@ -17,13 +17,13 @@ Result<std::string> to_stored_form(const Tokens& tokens) {
 }
 
 std::optional<Tokens> from_stored_form(const std::string& secret) {
-  const auto json = nlohmann::json::parse(secret, nullptr, false);
-  if (json.is_discarded() || !json.is_object()) {
+  const auto parsed = json::parse(secret);
+  if (!parsed || !parsed->is_object()) {
     return std::nullopt;
   }
-  const auto access = json.find("access");
-  const auto refresh = json.find("refresh");
-  if (access == json.end() || refresh == json.end() || !access->is_string() ||
+  const auto access = parsed->find("access");
+  const auto refresh = parsed->find("refresh");
+  if (access == parsed->end() || refresh == parsed->end() || !access->is_string() ||
       !refresh->is_string()) {
     return std::nullopt;
   }

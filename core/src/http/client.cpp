@@ -19,6 +19,41 @@ std::size_t collect_body(char* data, std::size_t size, std::size_t count, void* 
   return size * count;
 }
 
+// Watches header lines for the status of the answer that is not a redirect
+// on the way (nor an interim 1xx) and whose header block ended, so a transfer
+// that breaks later is known to have a status with an unreadable body.
+struct StatusWatch {
+  long status = 0;
+  bool final_headers_done = false;
+};
+
+std::size_t watch_header(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* watch = static_cast<StatusWatch*>(user);
+  const std::string_view line(data, size * count);
+  if (line.starts_with("HTTP/")) {
+    const auto space = line.find(' ');
+    long status = 0;
+    if (space != std::string_view::npos && line.size() >= space + 4) {
+      for (char c : line.substr(space + 1, 3)) {
+        status = c >= '0' && c <= '9' ? status * 10 + (c - '0') : -1000;
+      }
+    }
+    watch->status = status;
+    watch->final_headers_done = false;
+  } else if (line == "\r\n" || line == "\n") {
+    watch->final_headers_done = watch->status >= 200 && !(watch->status >= 300 && watch->status < 400);
+  }
+  return size * count;
+}
+
+constexpr const char* kAborted = "передача прервана: программа закрывается";
+
+// libcurl calls this often during every transfer, also while it waits on a
+// silent server; a non-zero answer ends the transfer at once.
+int check_abort(void* aborting, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const std::atomic<bool>*>(aborting)->load() ? 1 : 0;
+}
+
 // Reads the part's bytes straight from the caller's buffer, so the file is
 // not copied once more into the form.
 struct PartCursor {
@@ -52,7 +87,7 @@ class Lease {
   explicit Lease(HandlePool& pool) : pool_(pool), handle_(pool.acquire()) {}
   ~Lease() {
     if (handle_) {
-      curl_easy_reset(handle_.get());  // drops pointers into this transfer's buffers
+      curl_easy_reset(handle_.get());  // drops its pointers into the transfer's buffers
       pool_.release(std::move(handle_));
     }
   }
@@ -107,6 +142,7 @@ struct Transfer {
   MimeForm form;
   PartCursor cursor;
   std::string authorization;
+  StatusWatch watch;
 };
 
 // Verification, protocols, redirects and time limits: the same for every request.
@@ -186,19 +222,33 @@ Client::Client(ClientSettings settings) : settings_(std::move(settings)) {
   ensure_curl_initialized();
 }
 
+void Client::abort_all() {
+  aborting_ = true;
+}
+
 error::Result<Response> Client::perform(const Request& request) {
+  if (aborting_) {
+    return std::unexpected(network(kAborted));
+  }
+  // Declared before the lease, so the lease's reset clears the handle's
+  // pointers into the transfer while its buffers still exist.
+  Transfer t;
   Lease lease(pool_);  // pooled handles come back reset, with their connections
   CURL* handle = lease.get();
   if (handle == nullptr) {
     return std::unexpected(network("не удалось создать HTTP-клиент"));
   }
-  Transfer t;
   Options o(handle);
   o.set(CURLOPT_URL, request.url.c_str());
   set_transport(o, settings_, caches_.get());
   o.set(CURLOPT_ERRORBUFFER, t.error_text);
   o.set(CURLOPT_WRITEFUNCTION, &collect_body);
   o.set(CURLOPT_WRITEDATA, &t.response.body);
+  o.set(CURLOPT_HEADERFUNCTION, &watch_header);
+  o.set(CURLOPT_HEADERDATA, &t.watch);
+  o.set(CURLOPT_NOPROGRESS, 0L);
+  o.set(CURLOPT_XFERINFOFUNCTION, &check_abort);
+  o.set(CURLOPT_XFERINFODATA, &aborting_);
   if (!set_request(o, handle, request, t)) {
     return std::unexpected(network("не удалось собрать запрос"));
   }
@@ -206,12 +256,19 @@ error::Result<Response> Client::perform(const Request& request) {
     return std::unexpected(network(curl_easy_strerror(o.status())));
   }
   const CURLcode sent = curl_easy_perform(handle);
-  if (sent != CURLE_OK) {
-    return std::unexpected(
-        network(t.error_text[0] != '\0' ? t.error_text : curl_easy_strerror(sent)));
-  }
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &t.response.status);
-  return std::move(t.response);
+  if (sent == CURLE_OK) {
+    return std::move(t.response);
+  }
+  std::string failure = sent == CURLE_ABORTED_BY_CALLBACK ? kAborted
+                        : t.error_text[0] != '\0'          ? t.error_text
+                                                            : curl_easy_strerror(sent);
+  if (sent != CURLE_ABORTED_BY_CALLBACK && t.watch.final_headers_done &&
+      t.watch.status == t.response.status) {
+    t.response.body_failure = std::move(failure);
+    return std::move(t.response);
+  }
+  return std::unexpected(network(std::move(failure)));
 }
 
 }  // namespace velmar_core::http

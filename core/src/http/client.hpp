@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -36,10 +37,14 @@ struct Request {
 struct Response {
   long status = 0;
   std::string body;
+  // Set when the status and headers arrived but the body could not be read
+  // whole (a reset or a stall midway); `body` then holds what did arrive.
+  std::optional<std::string> body_failure;
 };
 
 // HTTP/1.1 over libcurl, safe to use from several threads at once. Failures
-// to connect, send or receive are Network errors; a status is never an error.
+// to connect or send, and any failure before a final status arrived, are
+// Network errors; a status is never an error.
 class Client {
  public:
   explicit Client(ClientSettings settings);
@@ -48,8 +53,13 @@ class Client {
 
   error::Result<Response> perform(const Request& request);
 
+  // Ends every transfer in flight within a moment (they fail as Network) and
+  // fails every later one at once. For the end of the program.
+  void abort_all();
+
  private:
   ClientSettings settings_;
+  std::atomic<bool> aborting_{false};
   SharedCaches caches_;  // outlives every pooled handle (declared first)
   HandlePool pool_;
 };

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,8 +31,10 @@ struct Harness {
   std::unique_ptr<velmar_core::api::ApiClient> client;
 
   velmar_core::auth::TokenStore store() const { return {kService, backend}; }
-  // The pair in the credential store now (nullopt: no item or no pair).
+  // The pair in the credential store once the client's changes reached it
+  // (nullopt: no item or no pair).
   std::optional<velmar_core::auth::Tokens> stored() const {
+    EXPECT_TRUE(client->flush_store(std::chrono::seconds(10)));
     auto loaded = store().load();
     return loaded ? *loaded : std::nullopt;
   }
@@ -44,8 +49,10 @@ inline Harness make_harness(
   if (start) {
     static_cast<void>(store.save(*start));
   }
-  return {backend, std::make_unique<velmar_core::api::ApiClient>(base_url, std::move(store),
-                                                                 std::move(options))};
+  auto client =
+      std::make_unique<velmar_core::api::ApiClient>(base_url, std::move(store), std::move(options));
+  EXPECT_TRUE(client->flush_store(std::chrono::seconds(10)));  // the stored pair has been read
+  return {backend, std::move(client)};
 }
 
 }  // namespace velmar_test

@@ -65,7 +65,8 @@ function analytics(app: App, me: Member) {
       openTasks: tasks.filter((t) => OPEN_TASK.has(t.status)).length,
     },
     funnel: [
-      { name: "Все заявки", count: leads.filter((l) => l.status !== "Spam").length },
+      // Every lead, as the "Всего заявок" tile counts them: one answer, one figure.
+      { name: "Все заявки", count: leads.length },
       { name: "В работе", count: count("InProgress") + count("Scheduled") + count("Won") },
       { name: "Показ назначен", count: count("Scheduled") + count("Won") },
       { name: "Успех", count: count("Won") },

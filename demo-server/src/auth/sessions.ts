@@ -38,6 +38,8 @@ export class Sessions {
   private access = new Map<string, AccessGrant>();
   private refresh = new Map<string, RefreshGrant>();
   private lastFamily = 0;
+  /** Every token handed out in this run, for the test that looks for leaks. */
+  readonly issued: string[] = [];
 
   constructor(public accessTtlSeconds: number) {}
 
@@ -98,6 +100,7 @@ export class Sessions {
   private issue(memberId: number, familyId: number): TokenPair {
     const accessToken = token("va_");
     const refreshToken = token("vr_");
+    this.issued.push(accessToken, refreshToken);
     const now = Date.now();
     this.access.set(accessToken, { memberId, familyId, expiresAt: now + this.accessTtlSeconds * 1000 });
     this.refresh.set(refreshToken, { memberId, familyId, used: false, expiresAt: now + REFRESH_TTL_MS });

@@ -27,6 +27,28 @@ export interface FailRule {
   pathPrefix: string | null;
 }
 
+/**
+ * A broken answer played on the wire instead of the real one, for the
+ * client's fault tests: "reset" (a reset midway through the body), "stall"
+ * (part of the body, then silence), "html" (an HTML error page with
+ * `status`), "not-json" (a 200 of plain text), "huge" (a JSON answer of
+ * `bytes` bytes), "drip" (the real answer, one chunk every `everyMs`).
+ */
+export type FaultKind = "reset" | "stall" | "html" | "not-json" | "huge" | "drip";
+export const FAULT_KINDS: FaultKind[] = ["reset", "stall", "html", "not-json", "huge", "drip"];
+
+export interface FaultRule {
+  id: number;
+  remaining: number;
+  kind: FaultKind;
+  status: number;
+  bytes: number;
+  everyMs: number;
+  method: string | null;
+  path: string | null;
+  pathPrefix: string | null;
+}
+
 export interface LatencyRule {
   ms: number;
   path: string | null;
@@ -55,10 +77,34 @@ export function maskSecrets(value: unknown, path: string): unknown {
   return walk(value);
 }
 
+interface Matching {
+  remaining: number;
+  method: string | null;
+  path: string | null;
+  pathPrefix: string | null;
+}
+
+/** Takes one use of the first rule in `rules` matching the request; used-up rules leave the list. */
+function takeRule<T extends Matching>(rules: T[], method: string, path: string): T | null {
+  const at = rules.findIndex(
+    (r) =>
+      r.remaining > 0 &&
+      (r.method === null || r.method === method) &&
+      (r.path === null || r.path === path) &&
+      (r.pathPrefix === null || path.startsWith(r.pathPrefix)),
+  );
+  if (at < 0) return null;
+  const rule = rules[at];
+  rule.remaining -= 1;
+  if (rule.remaining === 0) rules.splice(at, 1);
+  return rule;
+}
+
 export class Harness {
   log: LoggedRequest[] = [];
   private seq = 0;
   private failRules: FailRule[] = [];
+  private faultRules: FaultRule[] = [];
   private lastRule = 0;
   latency: LatencyRule = { ms: 0, path: null, pathPrefix: null };
 
@@ -81,6 +127,18 @@ export class Harness {
 
   clearFailures(): void {
     this.failRules = [];
+    this.faultRules = [];
+  }
+
+  addFault(rule: Omit<FaultRule, "id">): FaultRule {
+    const full = { ...rule, id: ++this.lastRule };
+    this.faultRules.push(full);
+    return full;
+  }
+
+  /** Takes one use of the first fault matching the request, if any. */
+  takeFault(method: string, path: string): FaultRule | null {
+    return takeRule(this.faultRules, method, path);
   }
 
   pendingFailures(): FailRule[] {
@@ -89,17 +147,7 @@ export class Harness {
 
   /** Takes one use of the first rule matching the request, if any. */
   takeFailure(method: string, path: string): FailRule | null {
-    const rule = this.failRules.find(
-      (r) =>
-        r.remaining > 0 &&
-        (r.method === null || r.method === method) &&
-        (r.path === null || r.path === path) &&
-        (r.pathPrefix === null || path.startsWith(r.pathPrefix)),
-    );
-    if (!rule) return null;
-    rule.remaining -= 1;
-    this.failRules = this.failRules.filter((r) => r.remaining > 0);
-    return rule;
+    return takeRule(this.failRules, method, path);
   }
 
   latencyFor(path: string): number {

@@ -1,6 +1,8 @@
 // The test controls, on their own loopback port. The app never calls them.
 import type { IncomingMessage, ServerResponse } from "node:http";
 import type { App } from "../app.ts";
+import { benchDeals } from "../seed/bench-deals.ts";
+import { FAULT_KINDS, type FaultKind } from "./harness.ts";
 
 function readJson(req: IncomingMessage): Promise<Record<string, unknown>> {
   return new Promise((resolve, reject) => {
@@ -75,6 +77,23 @@ export function controlHandler(app: App) {
           });
           return reply(res, 200, rule);
         }
+        case "POST /control/fault": {
+          const kind = optText(body, "kind");
+          if (kind === null || !FAULT_KINDS.includes(kind as FaultKind)) {
+            throw new Error(`kind must be one of ${FAULT_KINDS.join(", ")}`);
+          }
+          const rule = app.harness.addFault({
+            remaining: optInt(body, "count", 1),
+            kind: kind as FaultKind,
+            status: optInt(body, "status", 502),
+            bytes: optInt(body, "bytes", 50 * 1024 * 1024),
+            everyMs: optInt(body, "everyMs", 100),
+            method: optText(body, "method"),
+            path: optText(body, "path"),
+            pathPrefix: optText(body, "pathPrefix"),
+          });
+          return reply(res, 200, rule);
+        }
         case "GET /control/fail":
           return reply(res, 200, app.harness.pendingFailures());
         case "DELETE /control/fail":
@@ -83,6 +102,15 @@ export function controlHandler(app: App) {
         case "POST /control/latency":
           app.harness.latency = { ms: optInt(body, "ms", 0), path: optText(body, "path"), pathPrefix: optText(body, "pathPrefix") };
           return reply(res, 200, app.harness.latency);
+        case "POST /control/bench-deals": {
+          // Benchmark only: the deals list replaced by `count` deals (a reset puts the seed back).
+          const { objects, members, offices } = app.store.data;
+          app.store.data.deals = benchDeals(optInt(body, "count", 0), objects, members, offices);
+          return reply(res, 200, { deals: app.store.data.deals.length });
+        }
+        case "GET /control/issued-tokens":
+          // Test controls only: the leak test searches the program's files for these.
+          return reply(res, 200, app.sessions.issued);
         case "POST /control/expire-access-tokens":
           return reply(res, 200, { expired: app.sessions.expireAllAccess() });
         case "POST /control/revoke-sessions":

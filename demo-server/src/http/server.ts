@@ -5,6 +5,7 @@ import type { IncomingMessage, ServerResponse } from "node:http";
 import type { App } from "../app.ts";
 import { maskSecrets } from "../control/harness.ts";
 import { HttpError } from "./errors.ts";
+import { playFault } from "./faults.ts";
 import { parseMultipart, type FormPart } from "./multipart.ts";
 import type { Reply } from "./reply.ts";
 import type { Ctx, Router } from "./router.ts";
@@ -86,6 +87,13 @@ function send(res: ServerResponse, reply: Reply): void {
   }
 }
 
+/** A reply's status, bytes and type as send() would write them (for a dripped fault). */
+function encode(reply: Reply): { status: number; bytes: Buffer; contentType: string } {
+  if (reply.status === 204) return { status: 204, bytes: Buffer.alloc(0), contentType: "application/json" };
+  if (reply.bytes) return { status: reply.status, bytes: reply.bytes, contentType: reply.contentType ?? "application/octet-stream" };
+  return { status: reply.status, bytes: Buffer.from(JSON.stringify(reply.json ?? null)), contentType: "application/json; charset=utf-8" };
+}
+
 const detail = (status: number, text: string, headers?: Record<string, string>): Reply => ({
   status,
   json: { detail: text },
@@ -112,6 +120,16 @@ export function apiHandler(app: App, router: Router, options: ServerOptions) {
         bearer: authorization.startsWith("Bearer "),
         body: bodyForLog(raw, contentType, path),
       });
+      const fault = app.harness.takeFault(method, path);
+      if (fault) {
+        const real =
+          fault.kind === "drip"
+            ? encode(await dispatch(app, router, { method, path, params: url.searchParams, raw, contentType, authorization }))
+            : { status: 200, bytes: Buffer.alloc(0), contentType: "application/json" };
+        logged.status = await playFault(res, fault, real);
+        if (!options.quiet) process.stdout.write(`${method} ${pathForConsole(path)} fault ${fault.kind}\n`);
+        return;
+      }
       reply = await dispatch(app, router, { method, path, params: url.searchParams, raw, contentType, authorization });
     } catch (err) {
       reply = errorReply(err);

@@ -5,6 +5,7 @@
 
 #include "bridge/arguments.hpp"
 #include "bridge/permissions.hpp"
+#include "velmar_core/json.hpp"
 
 namespace velmar_desktop_lib::bridge {
 namespace {
@@ -69,8 +70,13 @@ void logout(Services& s, const Arguments&, Reply reply) {
   reply(commands::logout(s.client));
 }
 
+// At once when the stored sign-in has been read; before that the answer
+// waits for the read (the keyring may be asking the user to unlock it),
+// without holding the main thread.
 void auth_status(Services& s, const Arguments&, Reply reply) {
-  reply(commands::auth_status(s.client));
+  s.client.when_loaded([&client = s.client, reply = std::move(reply)]() mutable {
+    reply(commands::auth_status(client));
+  });
 }
 
 void api_request(Services& s, const Arguments& args, Reply reply) {
@@ -263,10 +269,14 @@ constexpr std::array<Command, 12> kCommands{{
 }  // namespace
 
 void Dispatcher::dispatch(std::string_view message, Reply reply) {
-  const Json call = Json::parse(message, nullptr, false);
-  if (call.is_discarded() || !call.is_object()) {
+  const auto parsed = velmar_core::json::parse(message);
+  if (!parsed && parsed.error() == velmar_core::json::ParseFailure::too_deep) {
+    return reply(refused("неверный вызов: " + velmar_core::json::too_deep().message()));
+  }
+  if (!parsed || !parsed->is_object()) {
     return reply(refused("неверный вызов: ожидается JSON-объект {cmd, args}"));
   }
+  const Json& call = *parsed;
   const auto cmd = call.find("cmd");
   if (cmd == call.end() || !cmd->is_string()) {
     return reply(refused("неверный вызов: нет имени команды «cmd»"));

@@ -27,7 +27,8 @@ struct Services {
 
 // Routes the page's calls: parse, permission check, argument check, then run
 // the command at once (logout, auth_status, the native facilities) or on the
-// task pool (network commands). Called on the main thread.
+// task pool (network commands). Called on the main thread. auth_status waits,
+// off the main thread, for the stored sign-in to have been read.
 class Dispatcher {
  public:
   Dispatcher(std::string window_label, Services services)

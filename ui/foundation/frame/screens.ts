@@ -3,12 +3,18 @@
 
 import type { Component } from 'svelte';
 import BillingPage from '../../admin/BillingPage.svelte';
+import FeedsPage from '../../admin/FeedsPage.svelte';
 import ProfilePage from '../../admin/ProfilePage.svelte';
+import RolesPage from '../../admin/RolesPage.svelte';
+import SettingsPage from '../../admin/SettingsPage.svelte';
+import AnalyticsPage from '../../analytics/AnalyticsPage.svelte';
 import DashboardPage from '../../analytics/DashboardPage.svelte';
 import ObjectCardPage from '../../listings/ObjectCardPage.svelte';
 import ObjectsPage from '../../listings/ObjectsPage.svelte';
+import CallsPage from '../../pipeline/CallsPage.svelte';
 import ClientCardPage from '../../pipeline/ClientCardPage.svelte';
 import ClientsPage from '../../pipeline/ClientsPage.svelte';
+import DealsPage from '../../pipeline/DealsPage.svelte';
 import LeadCardPage from '../../pipeline/LeadCardPage.svelte';
 import LeadsPage from '../../pipeline/LeadsPage.svelte';
 import TasksPage from '../../pipeline/TasksPage.svelte';
@@ -33,14 +39,14 @@ export const SCREENS: Readonly<Record<ScreenId, ScreenView>> = {
   clients: { title: 'Клиенты', component: ClientsPage },
   client: { title: 'Клиент', component: ClientCardPage },
   tasks: { title: 'Задачи', component: TasksPage },
-  deals: { title: 'Сделки' },
-  calls: { title: 'Звонки' },
-  analytics: { title: 'Аналитика' },
+  deals: { title: 'Сделки', component: DealsPage },
+  calls: { title: 'Звонки', component: CallsPage },
+  analytics: { title: 'Аналитика', component: AnalyticsPage },
   team: { title: 'Команда' },
   offices: { title: 'Офисы' },
-  roles: { title: 'Роли и права' },
-  feeds: { title: 'Фиды' },
-  settings: { title: 'Настройки агентства' },
+  roles: { title: 'Роли и права', component: RolesPage },
+  feeds: { title: 'Фиды для площадок', component: FeedsPage },
+  settings: { title: 'Настройки', component: SettingsPage },
   billing: { title: 'Тариф', component: BillingPage },
   profile: { title: 'Профиль', component: ProfilePage },
 };

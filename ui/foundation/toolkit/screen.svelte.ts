@@ -11,6 +11,24 @@ export interface ActOptions {
 }
 
 /**
+ * A performance mark set in the frame that first shows the answers of every
+ * screen load in flight; the benchmarks time "screen shown with its data" by
+ * it. Only the latest mark is kept.
+ */
+export const DATA_SHOWN_MARK = 'velmar:data-shown';
+let loadsInFlight = 0;
+
+function loadFinished(): void {
+  loadsInFlight -= 1;
+  if (loadsInFlight > 0 || typeof requestAnimationFrame !== 'function') return;
+  requestAnimationFrame(() => {
+    if (loadsInFlight > 0) return;
+    performance.clearMarks(DATA_SHOWN_MARK);
+    performance.mark(DATA_SHOWN_MARK);
+  });
+}
+
+/**
  * The state every screen shares: loading flag, error line and success line,
  * and the ways a screen talks to the server. It is the screen's one place for
  * failures and teardown:
@@ -43,6 +61,7 @@ export class ScreenState {
     const current = this.#ticket('');
     this.loading = true;
     this.error = '';
+    loadsInFlight += 1;
     try {
       const answer = await request();
       if (!current()) return false;
@@ -53,6 +72,7 @@ export class ScreenState {
       return false;
     } finally {
       if (current()) this.loading = false;
+      loadFinished();
     }
   }
 

@@ -1,5 +1,10 @@
 #include "platform/gtk/script_bridge.hpp"
 
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include "bridge/permissions.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/link_interception.hpp"
@@ -21,79 +26,103 @@ struct ReplyTarget {
   }
 };
 
+// One answer on its way to the main thread; without an outcome the call is
+// dropped unanswered and only its references are released.
 struct Delivery {
   ReplyTarget target;
-  bridge::Outcome outcome;
+  std::optional<bridge::Outcome> outcome;
+
+  // Main thread only.
+  void complete() {
+    if (outcome && *outcome) {
+      const std::string text =
+          (*outcome)->dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+      GObjectPtr<JSCValue> value(jsc_value_new_string(target.context, text.c_str()));
+      webkit_script_message_reply_return_value(target.reply, value.get());
+    } else if (outcome) {
+      webkit_script_message_reply_return_error_message(target.reply, outcome->error().c_str());
+    }
+    ReplyTarget::release(target);
+  }
 };
 
-gboolean deliver(gpointer data) {
-  auto* delivery = static_cast<Delivery*>(data);
-  if (delivery->outcome) {
-    const std::string text =
-        delivery->outcome->dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-    GObjectPtr<JSCValue> value(jsc_value_new_string(delivery->target.context, text.c_str()));
-    webkit_script_message_reply_return_value(delivery->target.reply, value.get());
-  } else {
-    webkit_script_message_reply_return_error_message(delivery->target.reply,
-                                                     delivery->outcome.error().c_str());
+// Answers finished on pool workers wait here for the main thread. The first
+// answer of a batch attaches one source of high priority, so the page's
+// answers go ahead of drawing and idle work, and a burst of answers costs the
+// main loop one wake-up. The queue lives as long as the process; answers still
+// queued at exit are dropped with the web view.
+class ReplyQueue {
+ public:
+  static ReplyQueue& instance() {
+    static ReplyQueue queue;
+    return queue;
   }
-  return G_SOURCE_REMOVE;
-}
 
-void free_delivery(gpointer data) {
-  std::unique_ptr<Delivery> delivery(static_cast<Delivery*>(data));
-  ReplyTarget::release(delivery->target);
-}
-
-gboolean release_only(gpointer data) {
-  std::unique_ptr<ReplyTarget> target(static_cast<ReplyTarget*>(data));
-  ReplyTarget::release(*target);
-  return G_SOURCE_REMOVE;
-}
-
-// Runs a function on the main thread: at once when called there, otherwise
-// from an idle source of the main context. (g_main_context_invoke would run it
-// on the calling worker whenever the main loop is not running, e.g. at exit.)
-void run_on_main(GSourceFunc function, gpointer data, GDestroyNotify destroy) {
-  GMainContext* main_context = g_main_context_default();
-  if (g_main_context_is_owner(main_context)) {
-    function(data);
-    if (destroy != nullptr) {
-      destroy(data);
+  // Any thread. On the main thread itself the answer goes out at once.
+  void post(Delivery delivery) {
+    if (g_main_context_is_owner(g_main_context_default())) {
+      delivery.complete();
+      return;
     }
-    return;
+    {
+      std::lock_guard lock(mutex_);
+      pending_.push_back(std::move(delivery));
+      if (scheduled_) {
+        return;
+      }
+      scheduled_ = true;
+    }
+    // Not g_main_context_invoke: it runs the function on the calling worker
+    // whenever the main loop is not running, e.g. at exit.
+    GSource* source = g_idle_source_new();
+    g_source_set_priority(source, G_PRIORITY_HIGH);
+    g_source_set_callback(source, drain, this, nullptr);
+    g_source_attach(source, g_main_context_default());
+    g_source_unref(source);
   }
-  GSource* source = g_idle_source_new();
-  // Replies go ahead of idle work (the page is waiting for them).
-  g_source_set_priority(source, G_PRIORITY_DEFAULT);
-  g_source_set_callback(source, function, data, destroy);
-  g_source_attach(source, main_context);
-  g_source_unref(source);
-}
+
+ private:
+  static gboolean drain(gpointer self) {
+    auto& queue = *static_cast<ReplyQueue*>(self);
+    std::vector<Delivery> batch;
+    {
+      std::lock_guard lock(queue.mutex_);
+      batch.swap(queue.pending_);
+      queue.scheduled_ = false;
+    }
+    for (Delivery& delivery : batch) {
+      delivery.complete();
+    }
+    return G_SOURCE_REMOVE;
+  }
+
+  std::mutex mutex_;
+  std::vector<Delivery> pending_;
+  bool scheduled_ = false;
+};
 
 // Answers on the main thread whichever thread calls it.
 class ThreadSafeReply {
  public:
   ThreadSafeReply(WebKitScriptMessageReply* reply, JSCContext* context)
-      : target_(std::make_unique<ReplyTarget>(
-            ReplyTarget{webkit_script_message_reply_ref(reply),
-                        static_cast<JSCContext*>(g_object_ref(context))})) {}
-  ThreadSafeReply(ThreadSafeReply&&) = default;
-  ThreadSafeReply& operator=(ThreadSafeReply&&) = default;
+      : target_(ReplyTarget{webkit_script_message_reply_ref(reply),
+                            static_cast<JSCContext*>(g_object_ref(context))}) {}
+  ThreadSafeReply(ThreadSafeReply&& other) noexcept : target_(std::exchange(other.target_, {})) {}
+  ThreadSafeReply& operator=(ThreadSafeReply&&) = delete;
+  ThreadSafeReply(const ThreadSafeReply&) = delete;
+  ThreadSafeReply& operator=(const ThreadSafeReply&) = delete;
   ~ThreadSafeReply() {
     if (target_) {  // never answered: the page's promise is dropped with the view
-      run_on_main(release_only, target_.release(), nullptr);
+      ReplyQueue::instance().post(Delivery{*target_, std::nullopt});
     }
   }
 
   void operator()(bridge::Outcome outcome) {
-    auto delivery = std::make_unique<Delivery>(*target_, std::move(outcome));
-    target_.reset();
-    run_on_main(deliver, delivery.release(), free_delivery);
+    ReplyQueue::instance().post(Delivery{*std::exchange(target_, {}), std::move(outcome)});
   }
 
  private:
-  std::unique_ptr<ReplyTarget> target_;
+  std::optional<ReplyTarget> target_;
 };
 
 }  // namespace
@@ -108,6 +137,24 @@ void ScriptBridge::attach(WebKitUserContentManager* manager) {
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(manager, script);
   webkit_user_script_unref(script);
+}
+
+ScriptBridge::~ScriptBridge() {
+  set_view(nullptr);
+}
+
+void ScriptBridge::set_view(WebKitWebView* view) {
+  if (view_ != nullptr) {
+    g_signal_handlers_disconnect_by_data(view_, this);
+  }
+  view_ = view;
+  if (view_ != nullptr) {
+    g_signal_connect(view_, "destroy", G_CALLBACK(on_view_destroyed), this);
+  }
+}
+
+void ScriptBridge::on_view_destroyed(GtkWidget*, gpointer self) {
+  static_cast<ScriptBridge*>(self)->set_view(nullptr);
 }
 
 gboolean ScriptBridge::on_message(WebKitUserContentManager*, JSCValue* message,

@@ -1,0 +1,158 @@
+#include "api/token_keeper.hpp"
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <stop_token>
+#include <thread>
+#include <vector>
+
+namespace velmar_core::api {
+
+struct TokenKeeper::State {
+  explicit State(auth::TokenStore store_in) : store(std::move(store_in)) {}
+
+  const auth::TokenStore store;
+
+  mutable std::mutex mutex;
+  mutable std::condition_variable changed;
+  bool is_loaded = false;
+  bool released = false;
+  bool closed = false;
+  std::vector<std::move_only_function<void()>> waiting;
+  // The newest change not yet taken up; the outer optional says there is one.
+  std::optional<std::optional<auth::Tokens>> pending;
+  std::uint64_t kept = 0;     // changes handed in
+  std::uint64_t written = 0;  // changes taken up and finished
+  std::stop_source current;   // of the store call in progress
+
+  // Guards the owner's callbacks so none runs once the owner is gone.
+  std::mutex callback_mutex;
+  std::function<void(std::optional<auth::Tokens>)> on_loaded;
+
+  void serve() {
+    std::stop_token stop;
+    {
+      std::lock_guard lock(mutex);
+      stop = current.get_token();
+    }
+    auto stored = store.load(stop);
+    std::optional<auth::Tokens> pair = stored ? *stored : std::nullopt;
+    {
+      std::lock_guard guard(callback_mutex);
+      if (on_loaded) {
+        on_loaded(stop.stop_requested() ? std::nullopt : std::move(pair));
+      }
+    }
+    std::vector<std::move_only_function<void()>> callbacks;
+    {
+      std::lock_guard lock(mutex);
+      is_loaded = true;
+      callbacks.swap(waiting);
+    }
+    changed.notify_all();
+    {
+      std::lock_guard guard(callback_mutex);
+      for (auto& callback : callbacks) {
+        if (on_loaded) {  // still owned
+          callback();
+        }
+      }
+    }
+    write_changes();
+  }
+
+  void write_changes() {
+    std::unique_lock lock(mutex);
+    for (;;) {
+      changed.wait(lock, [&] { return closed || pending.has_value(); });
+      if (closed) {
+        return;
+      }
+      const std::optional<auth::Tokens> next = std::move(*pending);
+      pending.reset();
+      const std::uint64_t taken = kept;
+      current = std::stop_source();
+      const std::stop_token stop = current.get_token();
+      lock.unlock();
+      // The outcome is dropped: a failing store never fails the caller.
+      static_cast<void>(next ? store.save(*next, stop) : store.clear(stop));
+      lock.lock();
+      written = taken;
+      changed.notify_all();
+    }
+  }
+};
+
+TokenKeeper::TokenKeeper(auth::TokenStore store,
+                         std::function<void(std::optional<auth::Tokens>)> on_loaded)
+    : state_(std::make_shared<State>(std::move(store))) {
+  state_->on_loaded = std::move(on_loaded);
+  // The thread owns the state too: a store call stuck past the owner's life
+  // keeps only the state alive, never the owner.
+  std::thread([state = state_] { state->serve(); }).detach();
+}
+
+TokenKeeper::~TokenKeeper() {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->closed = true;
+    state_->released = true;
+    state_->current.request_stop();
+    state_->waiting.clear();
+  }
+  state_->changed.notify_all();
+  std::lock_guard guard(state_->callback_mutex);  // waits out a callback in progress
+  state_->on_loaded = nullptr;
+}
+
+void TokenKeeper::keep(std::optional<auth::Tokens> pair) {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->pending = std::move(pair);
+    ++state_->kept;
+    // Whatever the store is busy with (the first read, or an older change)
+    // is outdated now.
+    state_->current.request_stop();
+  }
+  state_->changed.notify_all();
+}
+
+bool TokenKeeper::loaded() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->is_loaded;
+}
+
+void TokenKeeper::when_loaded(std::move_only_function<void()> callback) {
+  {
+    std::lock_guard lock(state_->mutex);
+    if (!state_->is_loaded) {
+      state_->waiting.push_back(std::move(callback));
+      return;
+    }
+  }
+  callback();
+}
+
+void TokenKeeper::wait_loaded() const {
+  std::unique_lock lock(state_->mutex);
+  state_->changed.wait(lock, [&] { return state_->is_loaded || state_->released; });
+}
+
+void TokenKeeper::release() {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->released = true;
+  }
+  state_->changed.notify_all();
+}
+
+bool TokenKeeper::flush(std::chrono::milliseconds limit) const {
+  std::unique_lock lock(state_->mutex);
+  const std::uint64_t target = state_->kept;
+  return state_->changed.wait_for(lock, limit, [&] {
+    return state_->is_loaded && state_->written >= target;
+  });
+}
+
+}  // namespace velmar_core::api

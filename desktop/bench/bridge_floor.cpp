@@ -1,0 +1,127 @@
+// Helper of the host benchmark (scripts/bench.d/host): the floor of any
+// WebKitGTK host, a bare window with nothing of ours in it.
+//
+//   velmar_bridge_floor roundtrip <script-file>
+//       a page whose script (a JavaScript expression giving a promise) calls
+//       the handler "velmar", which answers every call at once as auth_status
+//       would; prints the JSON value the promise resolves to and exits.
+//   velmar_bridge_floor roundtrip-hop <script-file>
+//       the same, but every answer first goes to a worker thread and comes
+//       back to the main thread, as a command run on a worker does: the
+//       cost of those two thread hops, with nothing else of ours.
+//   velmar_bridge_floor page <url>
+//       the same bare window showing a page, until it is closed or killed.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace {
+
+constexpr const char* kDonePrefix = "DONE ";
+
+struct PendingAnswer {
+  WebKitScriptMessageReply* reply;
+  JSCContext* context;
+};
+
+gboolean answer_on_main(gpointer data) {
+  const std::unique_ptr<PendingAnswer> pending(static_cast<PendingAnswer*>(data));
+  JSCValue* answer = jsc_value_new_string(pending->context, "false");
+  webkit_script_message_reply_return_value(pending->reply, answer);
+  g_object_unref(answer);
+  webkit_script_message_reply_unref(pending->reply);
+  g_object_unref(pending->context);
+  return G_SOURCE_REMOVE;
+}
+
+void hop_back(gpointer data, gpointer) {
+  g_idle_add_full(G_PRIORITY_HIGH, answer_on_main, data, nullptr);
+}
+
+GThreadPool* hop_pool = nullptr;  // set in roundtrip-hop mode
+
+gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                    gpointer) {
+  char* text = jsc_value_to_string(message);
+  const std::string call = text;
+  g_free(text);
+  if (call.starts_with(kDonePrefix)) {
+    std::printf("%s\n", call.substr(std::char_traits<char>::length(kDonePrefix)).c_str());
+    std::fflush(stdout);
+    gtk_main_quit();
+    return TRUE;
+  }
+  if (hop_pool != nullptr) {
+    auto pending = std::make_unique<PendingAnswer>(
+        PendingAnswer{webkit_script_message_reply_ref(reply),
+                      JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)))});
+    g_thread_pool_push(hop_pool, pending.release(), nullptr);
+    return TRUE;
+  }
+  JSCValue* answer = jsc_value_new_string(jsc_value_get_context(message), "false");
+  webkit_script_message_reply_return_value(reply, answer);
+  g_object_unref(answer);
+  return TRUE;
+}
+
+GtkWidget* bare_window(WebKitWebView* view) {
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(window), 1200, 800);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  gtk_widget_show_all(window);
+  return window;
+}
+
+std::string page_running(const std::string& script) {
+  return "<!doctype html><html><body><script>\n"
+         "const velmarHandler = window.webkit.messageHandlers.velmar;\n"
+         "Promise.resolve(" +
+         script +
+         ").then((result) => velmarHandler.postMessage('DONE ' + JSON.stringify(result)),\n"
+         "  (error) => velmarHandler.postMessage('DONE ' + JSON.stringify({ error: String(error) "
+         "})));\n"
+         "</script></body></html>";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  gtk_init(&argc, &argv);
+  const std::string mode = argc == 3 ? argv[1] : "";
+  if (mode == "roundtrip-hop") {
+    hop_pool = g_thread_pool_new(hop_back, nullptr, 1, FALSE, nullptr);
+  }
+  if (mode == "roundtrip" || mode == "roundtrip-hop") {
+    std::ifstream file(argv[2]);
+    std::stringstream script;
+    script << file.rdbuf();
+    if (!file) {
+      std::fprintf(stderr, "velmar_bridge_floor: cannot read %s\n", argv[2]);
+      return 1;
+    }
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    g_signal_connect(content, "script-message-with-reply-received::velmar", G_CALLBACK(on_message),
+                     nullptr);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, "velmar",
+                                                                           nullptr);
+    auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(content));
+    g_object_unref(content);
+    bare_window(view);
+    webkit_web_view_load_html(view, page_running(script.str()).c_str(), "http://localhost/");
+  } else if (mode == "page") {
+    auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new());
+    bare_window(view);
+    webkit_web_view_load_uri(view, argv[2]);
+  } else {
+    std::fprintf(stderr, "usage: velmar_bridge_floor roundtrip[-hop] <script-file> | page <url>\n");
+    return 2;
+  }
+  gtk_main();
+  return 0;
+}

@@ -1,0 +1,307 @@
+// Figures of the page with data, against the demo server seeded as for
+// `make run`: start to first paint and to the dashboard with data, memory with
+// the dashboard shown, memory after visiting every screen 50 times, and route
+// changes to each list screen. The app, MiniBrowser and a bare WebKit host
+// take turns, one start each per run; the first run only warms up.
+import { spawn } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import { DEMO_ACCOUNT, DemoServer } from '../src/demo-server.ts';
+import { Driver, Session } from '../src/webdriver.ts';
+import { startPageServer, type PageServer } from './page-server.ts';
+import { memoryByProcess, pssKb, readStamp, sleep, stampedLauncher, stopChild, type Memory } from './processes.ts';
+import {
+  CARD_ROUTES,
+  LIST_ROUTES,
+  PAGE_TIMES,
+  SCREEN_STATE,
+  SIDEBAR_ROUTES,
+  VISIT,
+  type ScreenState,
+  type Visit,
+} from './screens.ts';
+import type { Sample } from './stats.ts';
+import { boundRow, limitRow, notMeasured, ratioRow } from './table.ts';
+
+const RUNS = 5;
+const VISITS = 50;
+const SETTLE_MS = 2000;
+const ROUTE_GOAL_MS = 50;
+
+export interface ScreenSetup {
+  app: string;
+  floor: string;
+  miniBrowser: string;
+  /** The page's build folder, or undefined when the app embeds the stand-in page. */
+  pageDir: string | undefined;
+  baseUrl: string;
+  work: string;
+  /** Only the start figures, without visiting every screen. */
+  startOnly: boolean;
+}
+
+const FIGURES = {
+  paint: { name: 'start → first paint', goal: '≤ 1.0×' },
+  dashboard: { name: 'start → dashboard with data, signed in (vs MiniBrowser first paint)', goal: '≤ 1.5×' },
+  pss: { name: 'PSS host + web + network, dashboard shown', goal: '≤ 0.9×' },
+  leak: { name: `PSS after every screen ${VISITS} times vs after the first visit`, goal: '≤ 1.1×' },
+  route: (route: string) => ({ name: `route change → ${route} painted with data`, goal: `median ≤ ${ROUTE_GOAL_MS} ms` }),
+};
+
+const mb = (kb: number) => kb / 1024;
+const sample = (unit: Sample['unit']): Sample => ({ values: [], unit });
+
+async function appSession(driver: Driver, binary: string): Promise<Session> {
+  return Session.create(driver, { 'webkitgtk:browserOptions': { binary, args: ['--automation'] } });
+}
+
+/** Polls the page until the screen in the frame has settled (or the time is up). */
+async function settled(session: Session, limitMs = 15000): Promise<ScreenState | 'timeout'> {
+  const deadline = Date.now() + limitMs;
+  for (;;) {
+    const state = await session.execute<ScreenState>(SCREEN_STATE).catch(() => 'no-frame' as const);
+    if (state !== 'loading' && state !== 'no-frame') return state;
+    if (Date.now() > deadline) return 'timeout';
+    await sleep(20);
+  }
+}
+
+async function signIn(driver: Driver, app: string): Promise<void> {
+  const session = await appSession(driver, app);
+  try {
+    await sleep(500);
+    const answer = await session.executeAsync<string>(
+      `const [args, done] = arguments;
+       window.webkit.messageHandlers.velmar.postMessage(JSON.stringify({ cmd: 'login', args }))
+         .then(() => done('ok'), (e) => done(String(e)));`,
+      [DEMO_ACCOUNT],
+    );
+    if (answer !== 'ok') throw new Error(`sign-in failed: ${answer}`);
+  } finally {
+    await session.close();
+  }
+}
+
+async function crmToken(origin: string): Promise<string> {
+  const answer = await fetch(`${origin}/api/v1/auth/login`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ ...DEMO_ACCOUNT, deviceId: 'desktop' }),
+  });
+  const { accessToken } = (await answer.json()) as { accessToken?: string };
+  if (!accessToken) throw new Error(`the demo server refused the sign-in (${answer.status})`);
+  return accessToken;
+}
+
+interface StartRun {
+  paintMs?: number;
+  dashboardMs?: number;
+  dashboardState: ScreenState | 'timeout';
+  pssMb: number;
+  rssMb: number;
+  /** "name PSS/RSS" in MB for each process of the tree. */
+  parts: string;
+}
+
+function measurePss(pid: number): { pssMb: number; rssMb: number; parts: string } {
+  const parts = memoryByProcess(pid);
+  const sum = (key: keyof Memory) => mb([...parts.values()].reduce((a, b) => a + b[key], 0));
+  const each = [...parts].map(([name, m]) => `${name} ${mb(m.pss).toFixed(0)}/${mb(m.rss).toFixed(0)}`);
+  return { pssMb: sum('pss'), rssMb: sum('rss'), parts: each.join(', ') };
+}
+
+async function startApp(driver: Driver, launcher: string): Promise<StartRun> {
+  const session = await appSession(driver, launcher);
+  try {
+    const { pid, startMs } = await readStamp(launcher);
+    const dashboardState = await settled(session);
+    await sleep(SETTLE_MS / 2); // the last "data shown" mark of the screen lands
+    const times = await session.execute<{ paint: number | null; dataShown: number | null }>(PAGE_TIMES);
+    await sleep(SETTLE_MS / 2);
+    return {
+      paintMs: times.paint === null ? undefined : times.paint - startMs,
+      dashboardMs:
+        dashboardState === 'shown' && times.dataShown !== null ? times.dataShown - startMs : undefined,
+      dashboardState,
+      ...measurePss(pid),
+    };
+  } finally {
+    await session.close().catch(() => undefined);
+  }
+}
+
+/** A program that shows the page server's page: MiniBrowser or the bare host. */
+async function startOther(pages: PageServer, launcher: string, args: string[]): Promise<StartRun> {
+  const painted = pages.nextPaint();
+  const child = spawn(launcher, [...args, pages.url], { stdio: 'ignore' });
+  try {
+    const paint = await Promise.race([painted, sleep(20000).then(() => undefined)]);
+    const { pid, startMs } = await readStamp(launcher);
+    await sleep(SETTLE_MS);
+    return { paintMs: paint === undefined ? undefined : paint - startMs, dashboardState: 'shown', ...measurePss(pid) };
+  } finally {
+    await stopChild(child);
+  }
+}
+
+function startRows(app: StartRun[], miniBrowser: StartRun[], floor: StartRun[]): void {
+  const values = (runs: StartRun[], pick: (run: StartRun) => number | undefined, unit: Sample['unit']) => {
+    const picked = runs.map(pick);
+    return picked.every((v) => v !== undefined) ? { values: picked as number[], unit } : undefined;
+  };
+  const appPaint = values(app, (r) => r.paintMs, 'ms');
+  const mbPaint = values(miniBrowser, (r) => r.paintMs, 'ms');
+  const floorPaint = values(floor, (r) => r.paintMs, 'ms');
+  if (!appPaint) notMeasured(FIGURES.paint.name, 'the app reported no first paint in some run', FIGURES.paint.goal);
+  else if (!mbPaint) notMeasured(FIGURES.paint.name, 'MiniBrowser reported no first paint in some run', FIGURES.paint.goal);
+  else ratioRow(FIGURES.paint.name, appPaint, mbPaint, 'MiniBrowser', 1.0);
+  if (floorPaint && mbPaint) {
+    boundRow('start → first paint, bare WebKit host (what bounds it)', floorPaint, mbPaint, 'MiniBrowser');
+  }
+
+  const states = new Set(app.map((r) => r.dashboardState));
+  const dashboard = values(app, (r) => r.dashboardMs, 'ms');
+  if (states.has('placeholder')) {
+    notMeasured(FIGURES.dashboard.name, 'the dashboard is a placeholder (screen not built yet)', FIGURES.dashboard.goal);
+  } else if (!dashboard || !mbPaint) {
+    notMeasured(FIGURES.dashboard.name, `the dashboard showed ${[...states].join(', ')}`, FIGURES.dashboard.goal);
+  } else {
+    ratioRow(FIGURES.dashboard.name, dashboard, mbPaint, 'MiniBrowser first paint', 1.5);
+  }
+
+  const pss = (runs: StartRun[]): Sample => ({ values: runs.map((r) => r.pssMb), unit: 'MB' });
+  const rss = (runs: StartRun[]): Sample => ({ values: runs.map((r) => r.rssMb), unit: 'MB' });
+  ratioRow(FIGURES.pss.name, pss(app), pss(miniBrowser), 'MiniBrowser, same page', 0.9);
+  boundRow('PSS, bare WebKit host on the same page (what bounds it)', pss(floor), pss(miniBrowser), 'MiniBrowser');
+  // PSS shares a library's pages among every program mapping it, other
+  // people's WebKit processes on this machine too; RSS does not move with them.
+  boundRow('RSS sum, same comparison (other programs cannot move it)', rss(app), rss(miniBrowser), 'MiniBrowser');
+  boundRow('RSS sum, bare WebKit host (what bounds it)', rss(floor), rss(miniBrowser), 'MiniBrowser');
+}
+
+/** Every screen VISITS times in one window: memory after the first round and the last, and route timings. */
+/**
+ * The requests a visit made, as the server logged them, sent again straight
+ * from here one after another: the server's and the loopback's share of a
+ * route change. Gives the time in ms.
+ */
+async function replay(demo: DemoServer, since: number, token: string): Promise<number> {
+  const requests = (await demo.log({ since })).filter((r) => r.method === 'GET');
+  const t0 = performance.now();
+  for (const request of requests) {
+    await (await fetch(`${demo.origin}${request.url}`, { headers: { Authorization: `Bearer ${token}` } })).text();
+  }
+  return performance.now() - t0;
+}
+
+async function visitEveryScreen(driver: Driver, launcher: string, demo: DemoServer, token: string): Promise<void> {
+  const session = await appSession(driver, launcher);
+  try {
+    const { pid } = await readStamp(launcher);
+    const first = await settled(session);
+    if (first === 'no-frame' || first === 'timeout') {
+      notMeasured(FIGURES.leak.name, `the app did not open signed in (${first})`, FIGURES.leak.goal);
+      for (const route of LIST_ROUTES) notMeasured(FIGURES.route(route).name, 'not signed in', FIGURES.route(route).goal);
+      return;
+    }
+    const sidebar = await session.execute<string[]>(SIDEBAR_ROUTES);
+    const routes = [...new Set([...sidebar, ...CARD_ROUTES])];
+    const visits = new Map<string, Visit[]>(routes.map((route) => [route, []]));
+    const replays = new Map<string, number[]>(LIST_ROUTES.map((route) => [route, []]));
+    const pss: string[] = [];
+    let firstPss = 0;
+    for (let round = 1; round <= VISITS; round++) {
+      for (const route of routes) {
+        const since = await demo.mark();
+        const visit = await session.executeAsync<Visit>(VISIT, [route, 10000]);
+        if (round === 1) continue; // the first visit warms up
+        visits.get(route)!.push(visit);
+        if (visit.state === 'rows' && replays.has(route)) replays.get(route)!.push(await replay(demo, since, token));
+      }
+      if (round === 1 || round % 10 === 0) {
+        await sleep(SETTLE_MS);
+        const now = measurePss(pid);
+        if (round === 1) firstPss = now.pssMb;
+        pss.push(`${round}: ${now.pssMb.toFixed(0)}/${now.rssMb.toFixed(0)}`);
+      }
+    }
+    console.log(`  PSS/RSS in MB after visit rounds ${pss.join(', ')}`);
+    const lastPss = mb(pssKb(pid));
+    ratioRow(
+      `${FIGURES.leak.name} (${routes.length} routes)`,
+      { values: [lastPss], unit: 'MB' },
+      { values: [firstPss], unit: 'MB' },
+      'after the first visit',
+      1.1,
+    );
+    for (const route of LIST_ROUTES) {
+      routeRow(route, visits.get(route));
+      const serverAlone = replays.get(route)!;
+      if (serverAlone.length > 0) {
+        boundRow(
+          `route change → ${route}: its requests sent straight to the server (what bounds it)`,
+          { values: serverAlone, unit: 'ms' },
+          { values: visits.get(route)!.map((v) => v.ms), unit: 'ms' },
+          'the route change',
+        );
+      }
+    }
+  } finally {
+    await session.close().catch(() => undefined);
+  }
+}
+
+function routeRow(route: string, visits: Visit[] | undefined): void {
+  const { name, goal } = FIGURES.route(route);
+  if (!visits) return notMeasured(name, 'the page registers no such route', goal);
+  const states = new Map<string, number>();
+  for (const visit of visits) states.set(visit.state, (states.get(visit.state) ?? 0) + 1);
+  if (states.get('placeholder') === visits.length) return notMeasured(name, 'screen not built yet (placeholder)', goal);
+  if (states.get('rows') !== visits.length) {
+    const seen = [...states].map(([state, count]) => `${state} ${count}×`).join(', ');
+    return notMeasured(name, `not every visit showed rows (${seen})`, goal);
+  }
+  limitRow(name, { values: visits.map((v) => v.ms), unit: 'ms' }, ROUTE_GOAL_MS);
+}
+
+export async function screenFigures(driver: Driver, setup: ScreenSetup): Promise<void> {
+  const why = !setup.pageDir
+    ? 'no page build (<build>/ui/dist) to show'
+    : !existsSync(setup.miniBrowser)
+      ? `no MiniBrowser at ${setup.miniBrowser}`
+      : undefined;
+  if (why) {
+    for (const figure of [FIGURES.paint, FIGURES.dashboard, FIGURES.pss, FIGURES.leak]) notMeasured(figure.name, why, figure.goal);
+    for (const route of LIST_ROUTES) notMeasured(FIGURES.route(route).name, why, FIGURES.route(route).goal);
+    return;
+  }
+  const demo = await DemoServer.start(setup.baseUrl);
+  const token = await crmToken(demo.origin);
+  const pages = await startPageServer(setup.pageDir!, demo.origin, token);
+  try {
+    await signIn(driver, setup.app);
+    const appLauncher = await stampedLauncher(setup.work, setup.app);
+    const mbLauncher = await stampedLauncher(setup.work, setup.miniBrowser);
+    const floorLauncher = await stampedLauncher(setup.work, setup.floor);
+    const app: StartRun[] = [];
+    const miniBrowser: StartRun[] = [];
+    const floor: StartRun[] = [];
+    for (let run = 0; run <= RUNS; run++) {
+      const a = await startApp(driver, appLauncher);
+      const m = await startOther(pages, mbLauncher, []);
+      const f = await startOther(pages, floorLauncher, ['page']);
+      if (run > 0) {
+        app.push(a);
+        miniBrowser.push(m);
+        floor.push(f);
+      }
+    }
+    // The stand-in bridge must have been used, or the others showed the sign-in screen.
+    console.log(`  stand-in bridge served: ${[...pages.served].map(([c, n]) => `${c} ${n}×`).join(', ') || 'nothing'}`);
+    console.log(`  PSS/RSS by process, MB, last run: app: ${app.at(-1)?.parts}; MiniBrowser: ${miniBrowser.at(-1)?.parts}; bare host: ${floor.at(-1)?.parts}`);
+    startRows(app, miniBrowser, floor);
+    if (!setup.startOnly) await visitEveryScreen(driver, appLauncher, demo, token);
+  } finally {
+    pages.close();
+    await demo.stop();
+  }
+}

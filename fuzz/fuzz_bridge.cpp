@@ -1,0 +1,80 @@
+// The page's messages as the bridge decodes them: any text must get exactly
+// one answer, an error being a sentence, a value being writable as JSON text.
+// The CRM server is a closed port and nothing is signed in, so the network
+// commands end quickly; dialogs answer "cancelled" and nothing is opened.
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "bridge/dispatcher.hpp"
+#include "velmar_core/auth.hpp"
+
+namespace {
+
+using namespace velmar_desktop_lib;
+
+class CancelledDialogs final : public platform::Dialogs {
+ public:
+  void open(const platform::OpenOptions&,
+            std::move_only_function<void(std::vector<std::string>)> done) override {
+    done({});
+  }
+  void save(const platform::SaveOptions&,
+            std::move_only_function<void(std::optional<std::string>)> done) override {
+    done(std::nullopt);
+  }
+  void message(const std::string&, const std::string&, platform::MessageKind,
+               std::move_only_function<void()> done) override {
+    done();
+  }
+};
+
+class NoOpener final : public platform::Opener {
+ public:
+  std::expected<void, std::string> open_url(const std::string&) override { return {}; }
+  std::expected<void, std::string> open_path(const std::string&) override { return {}; }
+  std::expected<void, std::string> reveal_item_in_dir(const std::string&) override { return {}; }
+};
+
+struct Bridge {
+  velmar_core::api::ApiClient client{
+      "http://127.0.0.1:1",
+      velmar_core::auth::TokenStore("velmar-fuzz", velmar_core::auth::memory_store())};
+  CancelledDialogs dialogs;
+  NoOpener opener;
+  bridge::FileGrants grants;
+  bridge::TaskPool pool{2};
+  bridge::Dispatcher dispatcher{"main", {client, dialogs, opener, pool, grants}};
+};
+
+struct Answers {
+  std::mutex mutex;
+  std::condition_variable arrived;
+  int count = 0;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static Bridge* bridge = new Bridge;  // lives for the whole run, like the program's
+  const std::string message(reinterpret_cast<const char*>(data), size);
+  Answers answers;
+  bridge->dispatcher.dispatch(message, [&answers](bridge::Outcome outcome) {
+    if (outcome) {
+      static_cast<void>(outcome->dump(-1, ' ', false, bridge::Json::error_handler_t::replace));
+    } else if (outcome.error().empty()) {
+      __builtin_trap();
+    }
+    std::lock_guard lock(answers.mutex);
+    ++answers.count;
+    answers.arrived.notify_all();
+  });
+  std::unique_lock lock(answers.mutex);
+  answers.arrived.wait(lock, [&] { return answers.count > 0; });
+  if (answers.count != 1) {
+    __builtin_trap();
+  }
+  return 0;
+}

@@ -1,0 +1,124 @@
+// The state of the agency settings screen: its records outlive the tab shown,
+// so switching tabs keeps every edit and the new key's notice.
+
+import { api, clearSent, confirmed, ScreenState } from '../foundation';
+import {
+  agencyBody,
+  dadataBody,
+  mapsBody,
+  newKeyBody,
+  readAgency,
+  readApiKeys,
+  readDadataKey,
+  readMaps,
+  settingsPaths,
+  type AgencyRecord,
+  type ApiKey,
+  type ApiKeyId,
+  type MapsRecord,
+} from './settings';
+
+export type SettingsTab = 'agency' | 'maps' | 'integrations';
+
+export class SettingsScreen {
+  readonly screen = new ScreenState();
+
+  tab = $state<SettingsTab>('agency');
+  agency = $state<AgencyRecord | null>(null);
+  agencySaving = $state(false);
+  maps = $state<MapsRecord | null>(null);
+  mapsSaving = $state(false);
+  dadataKey = $state('');
+  dadataSaving = $state(false);
+  apiKeys = $state<ApiKey[]>([]);
+  newKeyDescription = $state('');
+  /** The full new key: shown once, held only until the next creation or leaving the screen. */
+  newKey = $state('');
+
+  /** The four records, one after another; only the agency's failure is reported. */
+  async open(): Promise<void> {
+    await this.screen.refresh('agency', () => api.get<Record<string, unknown>>(settingsPaths.agency), (answer) => {
+      this.agency = readAgency(answer ?? {});
+    });
+    if (!this.screen.active) return;
+    const maps = await this.screen.quietly(() => api.get<Partial<MapsRecord> | null>(settingsPaths.maps));
+    if (maps !== undefined) this.maps = readMaps(maps);
+    if (!this.screen.active) return;
+    const dadata = await this.screen.quietly(() => api.get<{ key?: string | null } | null>(settingsPaths.dadata));
+    if (dadata !== undefined) this.dadataKey = readDadataKey(dadata);
+    if (!this.screen.active) return;
+    await this.reloadKeys(true);
+  }
+
+  async saveAgency(): Promise<void> {
+    if (!this.agency) return;
+    const body = agencyBody(this.agency);
+    await this.#save(
+      (busy) => (this.agencySaving = busy),
+      () => api.put(settingsPaths.agency, body),
+      'Реквизиты сохранены',
+    );
+  }
+
+  async saveMaps(): Promise<void> {
+    if (!this.maps) return;
+    const body = mapsBody(this.maps);
+    await this.#save(
+      (busy) => (this.mapsSaving = busy),
+      () => api.put(settingsPaths.maps, body),
+      'Настройки карт сохранены',
+    );
+  }
+
+  async saveDadata(): Promise<void> {
+    const body = dadataBody(this.dadataKey);
+    await this.#save(
+      (busy) => (this.dadataSaving = busy),
+      () => api.put(settingsPaths.dadata, body),
+      'Ключ DaData сохранён',
+    );
+  }
+
+  async createKey(): Promise<void> {
+    const description = this.newKeyDescription;
+    this.newKey = '';
+    await this.screen.act(async () => {
+      const answer = await api.post<{ key?: string } | null>(settingsPaths.apiKeys, newKeyBody(description));
+      this.newKey = answer?.key ?? '';
+      this.newKeyDescription = clearSent(this.newKeyDescription, description);
+      await this.reloadKeys();
+    });
+  }
+
+  async revokeKey(id: ApiKeyId): Promise<void> {
+    if (!confirmed('Отозвать ключ?')) return;
+    await this.screen.act(
+      async () => {
+        await api.del(settingsPaths.apiKey(id));
+        await this.reloadKeys();
+      },
+      { clearError: false },
+    );
+  }
+
+  dispose(): void {
+    this.screen.dispose();
+    this.newKey = '';
+  }
+
+  reloadKeys(quiet = false): Promise<boolean> {
+    return this.screen.refresh(
+      'keys',
+      () => api.get<ApiKey[] | null>(settingsPaths.apiKeys),
+      (answer) => (this.apiKeys = readApiKeys(answer)),
+      quiet,
+    );
+  }
+
+  async #save(busy: (on: boolean) => void, request: () => Promise<unknown>, success: string): Promise<void> {
+    busy(true);
+    this.screen.success = '';
+    await this.screen.act(request, { success });
+    busy(false);
+  }
+}
