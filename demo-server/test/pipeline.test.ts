@@ -1,5 +1,6 @@
 import assert from "node:assert/strict";
 import { after, before, beforeEach, describe, it } from "node:test";
+import { LEAD_SOURCES, LEAD_STATUSES } from "../src/domain/codes.ts";
 import { assertRefused, TestServer } from "./helpers.ts";
 
 let server: TestServer;
@@ -78,6 +79,39 @@ describe("leads", () => {
     assertRefused(await server.post("/api/v1/leads/1/activities", { text: "  " }), "text");
     assertRefused(await server.patch("/api/v1/leads/1/assign", { managerId: null }), "managerId");
     assert.equal((await server.get("/api/v1/leads/1000")).status, 404);
+  });
+  it("writes the seeded history in the words live changes use", async () => {
+    const texts = new Map<string, string[]>();
+    for (let id = 1; id <= 120; id++) {
+      for (const a of (await server.get(`/api/v1/leads/${id}`)).json.activities) {
+        texts.set(a.type, [...(texts.get(a.type) ?? []), a.text]);
+      }
+    }
+    const codes = /\b(New|InProgress|Scheduled|Won|Lost|Spam|DomClick|Avito|CIAN|Manual|Visitka)\b|#\d/;
+    for (const [type, lines] of texts) {
+      for (const line of lines) assert.doesNotMatch(line, codes, `${type}: ${line}`);
+    }
+    assert.ok(texts.get("Created")?.includes("Заявка из источника «ДомКлик»"));
+    assert.ok(texts.get("Created")?.includes("Заявка создана вручную"));
+    assert.ok(texts.get("Assigned")?.includes("Назначен менеджер: Елена Кузнецова"));
+    assert.ok(texts.get("StatusChanged")?.includes("Новая → В работе"));
+
+    // A live change reads the same.
+    await server.patch("/api/v1/leads/1/status", { status: "InProgress" });
+    await server.patch("/api/v1/leads/1/assign", { managerId: "3" });
+    await server.patch("/api/v1/leads/1/assign", { managerId: "" });
+    const live = (await server.get("/api/v1/leads/1")).json.activities.slice(0, 3).map((a: { text: string }) => a.text);
+    assert.deepEqual(live, ["Менеджер снят", "Назначен менеджер: Елена Кузнецова", "Новая → В работе"]);
+  });
+
+  it("seeds every status and every source", async () => {
+    const all = [
+      ...(await server.get("/api/v1/leads?page=1&pageSize=100")).json.items,
+      ...(await server.get("/api/v1/leads?page=2&pageSize=100")).json.items,
+    ];
+    assert.equal(all.length, 120);
+    assert.deepEqual(new Set(all.map((l: { status: string }) => l.status)), new Set(LEAD_STATUSES));
+    assert.deepEqual(new Set(all.map((l: { source: string }) => l.source)), new Set(LEAD_SOURCES));
   });
 });
 

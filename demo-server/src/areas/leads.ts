@@ -2,21 +2,13 @@
 // client), the card with its history, status, manager and comments.
 import type { App } from "../app.ts";
 import { LEAD_SOURCES, LEAD_STATUSES } from "../domain/codes.ts";
+import { assignText, LEAD_STATUS_LABELS, statusChangeText } from "../domain/leadTexts.ts";
 import type { Client, Lead } from "../domain/types.ts";
 import { unprocessable } from "../http/errors.ts";
 import { created, noContent, ok, page } from "../http/reply.ts";
 import { route } from "../http/router.ts";
 import { bool, idText, int, nullable, obj, oneOf, paging, q, str } from "../http/validate.ts";
 import { blankToNull, memberName, requireMemberId } from "./people.ts";
-
-const STATUS_LABELS: Record<string, string> = {
-  New: "Новая",
-  InProgress: "В работе",
-  Scheduled: "Показ назначен",
-  Won: "Успех",
-  Lost: "Отказ",
-  Spam: "Спам",
-};
 
 const listQuery = { status: q.code(LEAD_STATUSES), manager: q.int(1, 1e9), ...paging };
 const createBody = obj({
@@ -151,9 +143,9 @@ export const leadRoutes = [
     handle({ app, params, body, me }) {
       const lead = app.store.lead(params.id);
       if (lead.status !== body.status) {
-        log(lead, "StatusChanged", `${STATUS_LABELS[lead.status]} → ${STATUS_LABELS[body.status]}`, me.id);
+        log(lead, "StatusChanged", statusChangeText(lead.status, body.status), me.id);
         lead.status = body.status;
-        app.store.audit({ userId: me.id, action: "status", entityType: "lead", title: lead.contactName, details: STATUS_LABELS[body.status] });
+        app.store.audit({ userId: me.id, action: "status", entityType: "lead", title: lead.contactName, details: LEAD_STATUS_LABELS[body.status] });
       }
       return noContent();
     },
@@ -167,7 +159,7 @@ export const leadRoutes = [
       requireMemberId(app, body.managerId, "managerId");
       if (lead.assignedManagerId !== body.managerId) {
         lead.assignedManagerId = body.managerId;
-        log(lead, "Assigned", body.managerId === null ? "Менеджер снят" : `Назначен менеджер: ${memberName(app, body.managerId)}`, me.id);
+        log(lead, "Assigned", assignText(memberName(app, body.managerId)), me.id);
       }
       return noContent();
     },

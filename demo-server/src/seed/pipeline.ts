@@ -12,6 +12,7 @@ import type {
   PropertyObject,
   Task,
 } from "../domain/types.ts";
+import { assignText, createdText, statusChangeText } from "../domain/leadTexts.ts";
 import type { SeedContext } from "./context.ts";
 import { EMAIL_DOMAINS, FEMALE_FIRST, MALE_FIRST, MALE_LAST, femaleLast, translit } from "./names.ts";
 
@@ -82,8 +83,9 @@ export function clientsBeforeTheirLeads(clients: Client[], leads: Lead[]): void 
 
 const STATUS_PLAN: LeadStatus[] = ["New", "InProgress", "Scheduled", "Won", "Lost", "Spam", "New", "InProgress", "InProgress", "Won"];
 
-export function seedLeads(ctx: SeedContext, clients: Client[], objects: PropertyObject[]): Lead[] {
+export function seedLeads(ctx: SeedContext, clients: Client[], objects: PropertyObject[], members: Member[]): Lead[] {
   const { rng } = ctx;
+  const nameOf = (id: number) => members.find((m) => m.id === id)?.displayName ?? null;
   const leads: Lead[] = [];
   const owners = leadOwners(clients, 120);
   for (let i = 0; i < 120; i++) {
@@ -95,17 +97,17 @@ export function seedLeads(ctx: SeedContext, clients: Client[], objects: Property
     const createdDaysAgo = Math.max(0.05, 90 - i * 0.75 + rng.int(0, 10) / 10);
     const createdAt = ctx.daysAgo(createdDaysAgo);
     const object = rng.chance(0.5) ? objects[(i * 5) % objects.length] : null;
-    const activities: LeadActivity[] = [{ at: createdAt, type: "Created", text: `Заявка из источника ${source}`, userId: null }];
+    const activities: LeadActivity[] = [{ at: createdAt, type: "Created", text: createdText(source), userId: null }];
     let at = createdDaysAgo;
     const step = () => {
       at = Math.max(0.01, at - rng.int(1, 20) / 10);
       return ctx.daysAgo(at);
     };
-    if (manager !== null) activities.push({ at: step(), type: "Assigned", text: `Назначен менеджер #${manager}`, userId: 1 });
+    if (manager !== null) activities.push({ at: step(), type: "Assigned", text: assignText(nameOf(manager)), userId: 1 });
     if (status !== "New") {
       activities.push({ at: step(), type: "Call", text: rng.pick(["Дозвонились, клиент заинтересован", "Не дозвонились, перезвонить вечером", "Уточнили бюджет и сроки"]), userId: manager });
       if (rng.chance(0.5)) activities.push({ at: step(), type: "Comment", text: rng.pick(["Отправил подборку из 5 объектов", "Клиент думает до выходных", "Нужна одобренная ипотека"]), userId: manager });
-      activities.push({ at: step(), type: "StatusChanged", text: `New → ${status}`, userId: manager });
+      activities.push({ at: step(), type: "StatusChanged", text: statusChangeText("New", status), userId: manager });
     }
     leads.push({
       id: ctx.nextId("lead"),

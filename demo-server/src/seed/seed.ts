@@ -12,7 +12,7 @@ export function generateSeed(now: Date): Data {
   const roles = seedRoles(ctx);
   const objects = seedObjects(ctx);
   const clients = seedClients(ctx);
-  const leads = seedLeads(ctx, clients, objects);
+  const leads = seedLeads(ctx, clients, objects, members);
   clientsBeforeTheirLeads(clients, leads);
   const tasks = seedTasks(ctx, objects);
   const deals = seedDeals(ctx, objects, members, offices);

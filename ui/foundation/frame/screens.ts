@@ -10,12 +10,15 @@ import RolesPage from '../../admin/RolesPage.svelte';
 import SettingsPage from '../../admin/SettingsPage.svelte';
 import TeamPage from '../../admin/TeamPage.svelte';
 import AnalyticsPage from '../../analytics/AnalyticsPage.svelte';
+import DashboardPage from '../../analytics/DashboardPage.svelte';
 import ObjectCardPage from '../../listings/ObjectCardPage.svelte';
 import ObjectsPage from '../../listings/ObjectsPage.svelte';
 import CallsPage from '../../pipeline/CallsPage.svelte';
 import ClientCardPage from '../../pipeline/ClientCardPage.svelte';
 import ClientsPage from '../../pipeline/ClientsPage.svelte';
 import DealsPage from '../../pipeline/DealsPage.svelte';
+import LeadCardPage from '../../pipeline/LeadCardPage.svelte';
+import LeadsPage from '../../pipeline/LeadsPage.svelte';
 import TasksPage from '../../pipeline/TasksPage.svelte';
 import type { ScreenId } from './routes';
 
@@ -30,11 +33,11 @@ export interface ScreenView {
 }
 
 export const SCREENS: Readonly<Record<ScreenId, ScreenView>> = {
-  dashboard: { title: 'Дашборд' },
+  dashboard: { title: 'Дашборд', component: DashboardPage },
   objects: { title: 'Объекты', component: ObjectsPage },
   object: { title: 'Объект', component: ObjectCardPage },
-  leads: { title: 'Заявки' },
-  lead: { title: 'Заявка' },
+  leads: { title: 'Заявки', component: LeadsPage },
+  lead: { title: 'Заявка', component: LeadCardPage },
   clients: { title: 'Клиенты', component: ClientsPage },
   client: { title: 'Клиент', component: ClientCardPage },
   tasks: { title: 'Задачи', component: TasksPage },
