@@ -9,7 +9,7 @@ import App from './App.svelte';
 vi.mock('./screens', async (importOriginal) => {
   const original = await importOriginal<typeof import('./screens')>();
   const { default: ProbeScreen } = await import('../testing/ProbeScreen.svelte');
-  return { SCREENS: { ...original.SCREENS, object: { title: 'Объект', component: ProbeScreen } } };
+  return { SCREENS: { ...original.SCREENS, object: ProbeScreen } };
 });
 
 let host: FakeHost;

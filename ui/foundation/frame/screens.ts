@@ -1,5 +1,4 @@
-// What each screen of the route table shows. A screen not built yet shows a
-// placeholder with its title; each screen's own module takes its place here.
+// What each screen of the route table shows: one component per screen.
 
 import type { Component } from 'svelte';
 import BillingPage from '../../admin/BillingPage.svelte';
@@ -27,28 +26,23 @@ export interface ScreenProps {
   id: number | null;
 }
 
-export interface ScreenView {
-  title: string;
-  component?: Component<ScreenProps>;
-}
-
-export const SCREENS: Readonly<Record<ScreenId, ScreenView>> = {
-  dashboard: { title: 'Дашборд', component: DashboardPage },
-  objects: { title: 'Объекты', component: ObjectsPage },
-  object: { title: 'Объект', component: ObjectCardPage },
-  leads: { title: 'Заявки', component: LeadsPage },
-  lead: { title: 'Заявка', component: LeadCardPage },
-  clients: { title: 'Клиенты', component: ClientsPage },
-  client: { title: 'Клиент', component: ClientCardPage },
-  tasks: { title: 'Задачи', component: TasksPage },
-  deals: { title: 'Сделки', component: DealsPage },
-  calls: { title: 'Звонки', component: CallsPage },
-  analytics: { title: 'Аналитика', component: AnalyticsPage },
-  team: { title: 'Команда', component: TeamPage },
-  offices: { title: 'Офисы', component: OfficesPage },
-  roles: { title: 'Роли и права', component: RolesPage },
-  feeds: { title: 'Фиды для площадок', component: FeedsPage },
-  settings: { title: 'Настройки', component: SettingsPage },
-  billing: { title: 'Тариф', component: BillingPage },
-  profile: { title: 'Профиль', component: ProfilePage },
+export const SCREENS: Readonly<Record<ScreenId, Component<ScreenProps>>> = {
+  dashboard: DashboardPage,
+  objects: ObjectsPage,
+  object: ObjectCardPage,
+  leads: LeadsPage,
+  lead: LeadCardPage,
+  clients: ClientsPage,
+  client: ClientCardPage,
+  tasks: TasksPage,
+  deals: DealsPage,
+  calls: CallsPage,
+  analytics: AnalyticsPage,
+  team: TeamPage,
+  offices: OfficesPage,
+  roles: RolesPage,
+  feeds: FeedsPage,
+  settings: SettingsPage,
+  billing: BillingPage,
+  profile: ProfilePage,
 };
