@@ -6,10 +6,11 @@ import { promisify } from 'node:util';
 import type { LoggedRequest } from '../src/demo-server.ts';
 import type { ElementRef } from '../src/webdriver.ts';
 import { endToEnd } from '../src/harness.ts';
-import { installBrowserRecorder } from '../src/opener.ts';
+import { recordExternalOpens } from '../src/opener.ts';
 
 const run = promisify(execFile);
-const browser = installBrowserRecorder();
+// Before the harness starts the app, so the app inherits the stand-in browser.
+const browser = await recordExternalOpens();
 const e2e = endToEnd(import.meta.url);
 
 const URL_CELL = 'table tbody td.feed-url';
@@ -58,10 +59,10 @@ e2e.test('copy a feed URL onto the system clipboard', async (page) => {
   assert.equal(await clipboard(), urls[1]);
 
   // The recorder serves every file of the run: only what this click opened counts.
-  const opened = browser.opened().length;
+  const opened = (await browser.list()).length;
   await clickInRow('ЦИАН', 'Открыть');
-  await page.waitUntil('the browser to receive the feed', async () => browser.opened().length > opened);
-  assert.deepEqual(browser.opened().slice(opened), [urls[1]]);
+  await page.waitUntil('the browser to receive the feed', async () => (await browser.list()).length > opened);
+  assert.deepEqual((await browser.list()).slice(opened), [urls[1]]);
   await e2e.screenshot('feeds');
 });
 

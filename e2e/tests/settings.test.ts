@@ -3,9 +3,10 @@
 import assert from 'node:assert/strict';
 import type { LoggedRequest } from '../src/demo-server.ts';
 import { endToEnd } from '../src/harness.ts';
-import { installBrowserRecorder } from '../src/opener.ts';
+import { recordExternalOpens } from '../src/opener.ts';
 
-const browser = installBrowserRecorder();
+// Before the harness starts the app, so the app inherits the stand-in browser.
+const browser = await recordExternalOpens();
 const e2e = endToEnd(import.meta.url);
 
 const SAVE = { css: 'button.primary', text: 'Сохранить', exact: true };
@@ -99,10 +100,10 @@ e2e.test('create an API key, see it once, then revoke it after confirming', asyn
   await openTab('Интеграции и API');
   await page.find({ css: 'table tbody tr', text: 'vk_3f9a1c…' });
   // The DaData link opens in the system browser; the window stays on the screen.
-  const opened = browser.opened().length;
+  const opened = (await browser.list()).length;
   await page.click({ css: 'a', text: 'dadata.ru', exact: true });
-  await page.waitUntil('the browser to receive the DaData site', async () => browser.opened().length > opened);
-  assert.deepEqual(browser.opened().slice(opened), ['https://dadata.ru/']);
+  await page.waitUntil('the browser to receive the DaData site', async () => (await browser.list()).length > opened);
+  assert.deepEqual((await browser.list()).slice(opened), ['https://dadata.ru/']);
   assert.equal(await page.hash(), '#/settings');
   let since = await e2e.server.mark();
   await page.type('input[aria-label="Описание ключа"]', 'Обмен с сайтом');
