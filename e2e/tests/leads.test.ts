@@ -4,6 +4,7 @@
 import assert from 'node:assert/strict';
 import type { LoggedRequest } from '../src/demo-server.ts';
 import { endToEnd } from '../src/harness.ts';
+import { assertBody, request } from '../src/requests.ts';
 import { KEY } from '../src/page.ts';
 
 const e2e = endToEnd(import.meta.url);
@@ -11,18 +12,10 @@ const e2e = endToEnd(import.meta.url);
 const PAGER = '.pager span';
 const ROW = 'table tbody tr.clickable';
 
-const request = ({ method, url, body, status }: LoggedRequest) => ({ method, url, body, status });
-
 /** The requests logged since `since`, without the reads unless asked. */
 async function sent(since: number, options: { reads?: boolean } = {}): Promise<LoggedRequest[]> {
   const log = await e2e.server.log({ since });
   return log.filter((entry) => options.reads || entry.method !== 'GET');
-}
-
-/** Bodies compared as JSON text, so the order of the members counts too. */
-function assertBody(entry: LoggedRequest | undefined, expected: unknown): void {
-  assert.ok(entry, 'the request was sent');
-  assert.equal(JSON.stringify(entry.body), JSON.stringify(expected));
 }
 
 const rowsScript = `return [...document.querySelectorAll(arguments[0])]

@@ -8,6 +8,7 @@ import { join } from 'node:path';
 import type { LoggedRequest } from '../src/demo-server.ts';
 import { answerFileDialog, OPEN_DIALOG, SAVE_DIALOG } from '../src/desktop-input.ts';
 import { endToEnd } from '../src/harness.ts';
+import { assertBody, request } from '../src/requests.ts';
 import { KEY } from '../src/page.ts';
 
 const e2e = endToEnd(import.meta.url);
@@ -68,14 +69,6 @@ const ATTRIBUTES = {
 async function sent(since: number, options: { reads?: boolean } = {}): Promise<LoggedRequest[]> {
   const log = await e2e.server.log({ since });
   return log.filter((entry) => options.reads || entry.method !== 'GET');
-}
-
-const request = ({ method, url, body, status }: LoggedRequest) => ({ method, url, body, status });
-
-/** Bodies compared as JSON text, so the order of the members counts too. */
-function assertBody(entry: LoggedRequest | undefined, expected: unknown): void {
-  assert.ok(entry, 'the request was sent');
-  assert.equal(JSON.stringify(entry.body), JSON.stringify(expected));
 }
 
 async function listUrls(since: number): Promise<string[]> {
