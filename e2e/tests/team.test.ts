@@ -123,7 +123,9 @@ e2e.test('change a role in the list; a refused change falls back', async (page) 
 
   since = await e2e.server.mark();
   await e2e.server.failNext({ method: 'PATCH', path: '/api/v1/team/4/role', status: 403, body: { detail: 'Недостаточно прав' } });
-  await page.choose(roleSelect('Алексей Петров'), 'Наблюдатель');
+  // Picked by a click on the option: `choose` would wait for the select to keep
+  // the pick, which a quick refusal takes back before the wait can see it.
+  await page.click({ css: `${roleSelect('Алексей Петров')} option`, text: 'Наблюдатель', exact: true });
   await page.waitForText('Недостаточно прав', '.error');
   await page.waitUntil('the select to show the stored role', async () => (await page.valueOf(roleSelect('Алексей Петров'))) === 'admin');
   assert.equal((await sent(since)).length, 1);
