@@ -22,8 +22,10 @@ const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[values.length >> 1];
 
 // Stamps the time the deals answer reaches the page (after the bridge hands it
-// over), then the first moment after the table with all its rows was painted:
-// a frame callback once the rows are in, then a task after that frame. The
+// over), then the first moment after the table of the whole answer was painted
+// (its row count says every deal, its first rows are in): a frame callback once
+// they are, then a task after that frame. The table renders the rows in view, so
+// that is what the user sees at that moment. The
 // result lands in window.__dealsPainted; the route is changed afterwards, since
 // a navigation drops a pending WebDriver script.
 const MEASURE = `
@@ -41,7 +43,9 @@ const MEASURE = `
     return reply;
   };
   const observer = new MutationObserver(() => {
-    if (document.querySelectorAll('.content table tbody tr').length !== count || arrived === undefined) return;
+    const table = document.querySelector('.content table[aria-rowcount]');
+    if (!table || table.getAttribute('aria-rowcount') !== String(count + 1) ||
+        !table.querySelector('tbody tr[aria-rowindex]') || arrived === undefined) return;
     observer.disconnect();
     requestAnimationFrame(() => setTimeout(() => {
       handler.postMessage = post;

@@ -6,6 +6,7 @@ import { WebDriverError, type ElementRef, type Session } from './webdriver.ts';
 export const KEY = {
   enter: '\uE007',
   backspace: '\uE003',
+  tab: '\uE004',
 } as const;
 
 const POLL_MS = 100;

@@ -2,6 +2,7 @@
 // what the user does and sees, and the exact requests the server received.
 import assert from 'node:assert/strict';
 import { endToEnd } from '../src/harness.ts';
+import { KEY } from '../src/page.ts';
 import { recordExternalOpens } from '../src/opener.ts';
 
 // Before the harness starts the app, so its system opener finds the stand-in browser.
@@ -176,4 +177,51 @@ e2e.test('analytics: the six tiles, the funnel from every lead, by source and by
   assert.equal(await tableRows('По источникам'), answer.bySource.length);
   assert.equal(await tableRows('По менеджерам'), answer.perManager.length);
   await e2e.screenshot('analytics');
+});
+
+e2e.test('deals: of thousands only the rows in view are in the page; every deal is reached by scrolling and by Tab', async (page) => {
+  const session = e2e.app.session;
+  await e2e.server.benchDeals(2000);
+  await page.click({ css: 'nav .navlink', text: 'Дашборд' });
+  await page.find({ css: '.topbar h1', text: 'Дашборд', exact: true });
+  await page.click({ css: 'nav .navlink', text: 'Сделки' });
+  await page.waitForScript('the table of 2,000 deals', `return document.querySelector('.content table')?.getAttribute('aria-rowcount') === '2001';`);
+  assert.equal((await tiles())[0][0], '2000');
+
+  // Row numbers of the rows in the page: one run without gaps, far fewer than the deals.
+  const inPage = async () => {
+    const numbers = await session.execute<number[]>(
+      `return [...document.querySelectorAll('.content tbody tr[aria-rowindex]')].map((tr) => Number(tr.getAttribute('aria-rowindex')));`,
+    );
+    assert.ok(numbers.length > 0 && numbers.length < 100, `${numbers.length} rows in the page`);
+    numbers.forEach((n, i) => assert.equal(n, numbers[0] + i));
+    return numbers;
+  };
+  assert.equal((await inPage())[0], 2);
+
+  // Scrolled to the end, the last deal is in view and opens its object.
+  await session.execute(`document.querySelector('main.main').scrollTop = 1e9;`);
+  await page.waitUntil('the last deal', async () => (await inPage()).at(-1) === 2001);
+  const lastInView = await session.execute<boolean>(
+    `const row = document.querySelector('.content tbody tr[aria-rowindex="2001"]').getBoundingClientRect();
+     const view = document.querySelector('main.main').getBoundingClientRect();
+     return row.top >= view.top && row.bottom <= view.bottom + 1;`,
+  );
+  assert.ok(lastInView, 'the last row is inside the scrolled view');
+  await e2e.screenshot('deals-scrolled-to-end');
+  await page.click({ css: '.content tbody tr[aria-rowindex="2001"] td' });
+  await page.waitForHash(/^#\/objects\/\d+$/);
+
+  // Back at the top, Tab walks row by row past the rows first put in the page.
+  await page.click({ css: 'nav .navlink', text: 'Сделки' });
+  await page.waitForScript('the table again', `return document.querySelector('.content table')?.getAttribute('aria-rowcount') === '2001';`);
+  const firstBeyond = (await inPage()).at(-1)! + 1;
+  await session.execute(`document.querySelector('.content tbody tr[aria-rowindex="2"]').focus();`);
+  const focusedRow = () =>
+    session.execute<number>(`return Number(document.activeElement?.getAttribute('aria-rowindex') ?? 0);`);
+  for (let row = 3; row <= firstBeyond + 5; row++) {
+    await session.sendKeys(await session.execute('return document.activeElement;'), KEY.tab);
+    await page.waitUntil(`row ${row} focused`, async () => (await focusedRow()) === row);
+  }
+  assert.ok((await inPage()).includes(firstBeyond + 5));
 });

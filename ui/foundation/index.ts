@@ -48,6 +48,7 @@ export { default as Pager } from './components/Pager.svelte';
 export { default as SpinnerArea } from './components/SpinnerArea.svelte';
 export { default as SuccessLine } from './components/SuccessLine.svelte';
 export { default as TopBar } from './components/TopBar.svelte';
+export { default as WindowedRows } from './components/WindowedRows.svelte';
 export { default as MemberSelect } from './inputs/MemberSelect.svelte';
 export { default as NumberInput } from './inputs/NumberInput.svelte';
 export { default as Select } from './inputs/Select.svelte';
