@@ -25,6 +25,7 @@ export { rowLink } from './toolkit/rowLink';
 export { httpUrl } from './toolkit/urls';
 export { clearSent, clearSentFile } from './toolkit/draft';
 export { ScreenState, screenState, type ActOptions } from './toolkit/screen.svelte';
+export { PagedList } from './toolkit/pagedList.svelte';
 export {
   TEAM_PATH,
   loadMembers,
@@ -42,6 +43,7 @@ export { BILLING_RETURN_URL } from './config';
 
 export { default as EmptyNote } from './components/EmptyNote.svelte';
 export { default as ErrorLine } from './components/ErrorLine.svelte';
+export { default as ListCard } from './components/ListCard.svelte';
 export { default as ModalBox } from './components/ModalBox.svelte';
 export { default as ModalForm } from './components/ModalForm.svelte';
 export { default as Pager } from './components/Pager.svelte';

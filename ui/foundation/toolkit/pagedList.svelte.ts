@@ -1,0 +1,50 @@
+import { api } from './api';
+import { pageOf } from './pager';
+import type { ScreenState } from './screen.svelte';
+
+type PageAnswer<Row> = { items?: Row[] | null; total?: number | null } | null;
+
+/**
+ * The rows of a paged list screen: the page shown, the total and the loads
+ * that change them, through the screen's `load` (spinner, newest load wins).
+ * The screen gives the path of a page, built from its filters.
+ */
+export class PagedList<Row> {
+  page = $state(1);
+  total = $state(0);
+  // Deep: a row changed in place (a task's status) shows at once.
+  rows = $state<Row[]>([]);
+
+  readonly #screen: ScreenState;
+  readonly #pathOf: (page: number) => string;
+
+  constructor(screen: ScreenState, pathOf: (page: number) => string) {
+    this.#screen = screen;
+    this.#pathOf = pathOf;
+  }
+
+  #fetch = () => api.get<PageAnswer<Row>>(this.#pathOf(this.page));
+
+  #apply = (answer: PageAnswer<Row>): void => {
+    const found = pageOf(answer);
+    this.rows = found.items;
+    this.total = found.total;
+  };
+
+  /** The current page again, with the filters as they are now. */
+  load = (): Promise<boolean> => this.#screen.load(this.#fetch, this.#apply);
+
+  /** The current page again without the spinner; a failure leaves the rows (the table behind an open modal). */
+  refreshQuietly = (): Promise<boolean> => this.#screen.refresh('rows', this.#fetch, this.#apply, true);
+
+  /** After a filter or search change: the first page. */
+  fromFirstPage = (): void => {
+    this.page = 1;
+    void this.load();
+  };
+
+  toPage = (next: number): void => {
+    this.page = next;
+    void this.load();
+  };
+}
