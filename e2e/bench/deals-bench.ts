@@ -6,10 +6,10 @@
 // same window. Run by scripts/bench.d/deals under a private display and keyring.
 // Figures only; nothing here fails on a target.
 import { existsSync, readFileSync, readdirSync } from 'node:fs';
-import { mkdtemp, readFile, writeFile } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
+import { readFile, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { Harness } from '../src/harness.ts';
+import { scratchFolder } from '../src/scratch.ts';
 
 const [build] = process.argv.slice(2);
 const app = join(build, 'desktop/velmar_desktop');
@@ -113,7 +113,7 @@ async function main(): Promise<void> {
     return;
   }
   // A wrapper tells the app's process id (exec keeps it).
-  const work = await mkdtemp(join(tmpdir(), 'velmar-deals-bench-'));
+  const work = await scratchFolder('velmar-deals-bench-');
   const wrapper = join(work, 'velmar_desktop');
   await writeFile(wrapper, `#!/bin/sh\necho $$ > "${wrapper}.pid"\nexec "${app}" "$@"\n`, { mode: 0o755 });
   process.env.VELMAR_DESKTOP_BINARY = wrapper;

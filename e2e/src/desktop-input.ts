@@ -1,6 +1,6 @@
 // Real key presses into the app's windows (XTEST through xdotool), for what
 // WebDriver cannot reach: the window's own shortcuts and the native dialogs.
-import { execFile } from 'node:child_process';
+import { execFile, spawn } from 'node:child_process';
 import { promisify } from 'node:util';
 
 const run = promisify(execFile);
@@ -61,20 +61,38 @@ export async function focusedWindow(): Promise<string> {
 }
 
 /**
+ * Puts `text` on the clipboard. xclip stays behind to hand it out until another
+ * program takes the clipboard or the display goes away.
+ */
+async function toClipboard(text: string): Promise<void> {
+  const xclip = spawn('xclip', ['-selection', 'clipboard', '-i'], { stdio: ['pipe', 'ignore', 'ignore'] });
+  const exited = new Promise<number | null>((resolve, reject) => {
+    xclip.once('error', reject);
+    xclip.once('exit', resolve);
+  });
+  xclip.stdin.end(text);
+  const code = await exited;
+  if (code !== 0) throw new Error(`xclip exited with ${code}`);
+}
+
+/**
  * Waits for the dialog titled `title`, chooses `path` in it and accepts it.
+ * The path is pasted, not typed: typed key by key, letters outside ASCII came
+ * out wrong now and then, and the location bar's completion could interleave
+ * with the keys, so the dialog got a file that does not exist.
  * The dialog checks a typed path in the background and ignores Return until
  * it has, so Return is pressed again while the dialog still has the focus;
- * keys typed before the dialog took input at all are lost, so then the path
- * is typed again. Without a window manager nobody gives the focus back to the
+ * keys pressed before the dialog took input at all are lost, so then the path
+ * is pasted again. Without a window manager nobody gives the focus back to the
  * app's window when the dialog closes, so this does as one would.
  */
 export async function answerFileDialog(title: string, path: string, timeoutMs = 10000): Promise<void> {
   const window = await waitForWindow(title, true, timeoutMs);
   if (window === null) throw new Error(`no «${title}» dialog appeared`);
+  await toClipboard(path);
   for (let typing = 1; typing <= 3; typing++) {
     await run('xdotool', ['windowfocus', '--sync', window]);
-    await run('xdotool', ['key', '--clearmodifiers', 'ctrl+l', 'ctrl+a']);
-    await run('xdotool', ['type', '--delay', '15', path]);
+    await run('xdotool', ['key', '--clearmodifiers', 'ctrl+l', 'ctrl+a', 'ctrl+v']);
     for (let press = 1; press <= 5; press++) {
       // Only ever into the dialog: a stray Return would press a button of the page.
       if ((await visibleWindow(title)) !== window || (await focusedWindow()) !== window) break;

@@ -2,9 +2,9 @@
 // that writes each address it is given to a file instead of opening it. The
 // app's real system opener (GIO) then runs unchanged. Call before the harness
 // starts the driver, so the app inherits the settings.
-import { mkdtemp, mkdir, readFile, writeFile } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
+import { mkdir, readFile, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
+import { scratchFolder } from './scratch.ts';
 
 export interface OpenedAddresses {
   /** The addresses opened so far, in order. */
@@ -14,7 +14,7 @@ export interface OpenedAddresses {
 const DESKTOP_ID = 'velmar-e2e-browser.desktop';
 
 export async function recordExternalOpens(): Promise<OpenedAddresses> {
-  const dir = await mkdtemp(join(tmpdir(), 'velmar-opener-'));
+  const dir = await scratchFolder('velmar-opener-');
   const log = join(dir, 'opened.txt');
   const browser = join(dir, 'browser');
   await writeFile(browser, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${log}'\n`, { mode: 0o755 });

@@ -3,12 +3,12 @@
 // browser or answer with a message, the profile saved with a phone typed by
 // real key presses, and a new photo chosen in the native open dialog.
 import assert from 'node:assert/strict';
-import { mkdtemp, writeFile } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
+import { writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import type { LoggedRequest } from '../src/demo-server.ts';
 import { answerFileDialog, OPEN_DIALOG, pressKeys } from '../src/desktop-input.ts';
 import { endToEnd } from '../src/harness.ts';
+import { scratchFolder } from '../src/scratch.ts';
 import { recordExternalOpens } from '../src/opener.ts';
 
 // Before the harness starts the app, so the app inherits the stand-in browser.
@@ -89,7 +89,7 @@ e2e.test('the profile saved with a phone typed by real key presses', async (page
 
 // Last on purpose: nothing is clicked after the open dialog has closed.
 e2e.test('a new photo chosen in the native open dialog is uploaded and shown', async (page) => {
-  const folder = await mkdtemp(join(tmpdir(), 'velmar-avatar-'));
+  const folder = await scratchFolder('velmar-avatar-');
   const photo = join(folder, 'Я.png');
   await writeFile(
     photo,

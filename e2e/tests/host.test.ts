@@ -2,12 +2,12 @@
 // and its own keyring, against the demo CRM server: the page, the window, and
 // the bridge commands called exactly as the page calls them.
 import assert from 'node:assert/strict';
-import { mkdtemp, readFile, writeFile } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
+import { readFile, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { PAGE_ORIGIN } from '../src/app.ts';
 import { answerFileDialog, OPEN_DIALOG, pressKeys, SAVE_DIALOG } from '../src/desktop-input.ts';
 import { endToEnd, storedSignIn } from '../src/harness.ts';
+import { scratchFolder } from '../src/scratch.ts';
 
 const e2e = endToEnd(import.meta.url);
 const account = () => e2e.account;
@@ -176,7 +176,7 @@ e2e.test('links: new-window links open outside through open_url, the page stays 
 
 e2e.test('files: only what the native dialogs returned is uploaded, written and opened', async () => {
   const app = e2e.app;
-  const dir = await mkdtemp(join(tmpdir(), 'velmar-e2e-'));
+  const dir = await scratchFolder('velmar-e2e-');
   const photo = join(dir, 'photo.jpg');
   const pdf = join(dir, 'object-1.pdf');
   await writeFile(photo, 'jpeg-bytes');

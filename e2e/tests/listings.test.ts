@@ -2,12 +2,12 @@
 // server: what the user does, what the page shows, and the exact requests the
 // server received.
 import assert from 'node:assert/strict';
-import { mkdtemp, readFile, stat, writeFile } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
+import { readFile, stat, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import type { LoggedRequest } from '../src/demo-server.ts';
 import { answerFileDialog, OPEN_DIALOG, SAVE_DIALOG } from '../src/desktop-input.ts';
 import { endToEnd } from '../src/harness.ts';
+import { scratchFolder } from '../src/scratch.ts';
 import { assertBody, request } from '../src/requests.ts';
 import { KEY } from '../src/page.ts';
 
@@ -320,7 +320,7 @@ e2e.test('add a comment', async (page) => {
 });
 
 e2e.test("the PDF with the author's contacts through the native save dialog", async (page) => {
-  const folder = await mkdtemp(join(tmpdir(), 'velmar-pdf-'));
+  const folder = await scratchFolder('velmar-pdf-');
   const target = join(folder, `object-${objectId}.pdf`);
   const since = await e2e.server.mark();
   await page.choose('select[title="Чьи контакты в PDF"]', 'Контакты автора');
@@ -413,7 +413,7 @@ e2e.test('delete the object after confirming; cancelling keeps it', async (page)
 // Last on purpose: nothing is clicked after the open dialog has closed, since
 // a WebDriver click right after it now and then never reaches the page.
 e2e.test('a photo chosen in the native open dialog is uploaded and shown', async (page) => {
-  const folder = await mkdtemp(join(tmpdir(), 'velmar-photo-'));
+  const folder = await scratchFolder('velmar-photo-');
   const photo = join(folder, 'Фасад дома.png');
   // A real 1×1 PNG, so the tile has an image to draw.
   await writeFile(
