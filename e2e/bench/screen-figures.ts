@@ -160,9 +160,7 @@ function startRows(app: StartRun[], miniBrowser: StartRun[], floor: StartRun[]):
 
   const states = new Set(app.map((r) => r.dashboardState));
   const dashboard = values(app, (r) => r.dashboardMs, 'ms');
-  if (states.has('placeholder')) {
-    notMeasured(FIGURES.dashboard.name, 'the dashboard is a placeholder (screen not built yet)', FIGURES.dashboard.goal);
-  } else if (!dashboard || !mbPaint) {
+  if (!dashboard || !mbPaint) {
     notMeasured(FIGURES.dashboard.name, `the dashboard showed ${[...states].join(', ')}`, FIGURES.dashboard.goal);
   } else {
     ratioRow(FIGURES.dashboard.name, dashboard, mbPaint, 'MiniBrowser first paint', 1.5);
@@ -255,7 +253,6 @@ function routeRow(route: string, visits: Visit[] | undefined): void {
   if (!visits) return notMeasured(name, 'the page registers no such route', goal);
   const states = new Map<string, number>();
   for (const visit of visits) states.set(visit.state, (states.get(visit.state) ?? 0) + 1);
-  if (states.get('placeholder') === visits.length) return notMeasured(name, 'screen not built yet (placeholder)', goal);
   if (states.get('rows') !== visits.length) {
     const seen = [...states].map(([state, count]) => `${state} ${count}×`).join(', ');
     return notMeasured(name, `not every visit showed rows (${seen})`, goal);

@@ -21,20 +21,18 @@ export const CARD_ROUTES = ['objects/1', 'leads/1', 'clients/1'];
 
 /**
  * What the screen in the frame shows now (a function body run in the page):
- * "no-frame" (signed out or starting), "placeholder" (not built yet),
- * "loading" (a spinner), "error" (an error line), "rows" (a table with rows)
- * or "shown" (anything else, loaded).
+ * "no-frame" (signed out or starting), "loading" (a spinner), "error" (an
+ * error line), "rows" (a table with rows) or "shown" (anything else, loaded).
  */
 export const SCREEN_STATE = `
   const main = document.querySelector('main');
   if (!main) return 'no-frame';
-  if (main.querySelector('[data-placeholder]')) return 'placeholder';
   if (main.querySelector('.spinner')) return 'loading';
   const error = main.querySelector('.error');
   if (error && error.textContent.trim() !== '') return 'error';
   return main.querySelector('tbody tr') ? 'rows' : 'shown';`;
 
-export type ScreenState = 'no-frame' | 'placeholder' | 'loading' | 'error' | 'rows' | 'shown';
+export type ScreenState = 'no-frame' | 'loading' | 'error' | 'rows' | 'shown';
 
 export interface Visit {
   state: ScreenState | 'timeout';
