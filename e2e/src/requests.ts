@@ -10,6 +10,14 @@ export async function changesSince(server: DemoServer, since: number): Promise<L
 /** A logged request without its bookkeeping. */
 export const request = ({ method, url, body, status }: LoggedRequest) => ({ method, url, body, status });
 
+/** The same with the body as JSON text, so the order of its members counts in a comparison. */
+export const requestAsText = ({ method, url, body, status }: LoggedRequest) => ({
+  method,
+  url,
+  body: JSON.stringify(body),
+  status,
+});
+
 /** Bodies compared as JSON text, so the order of the members counts too. */
 export function assertBody(entry: LoggedRequest | undefined, expected: unknown): void {
   assert.ok(entry, 'the request was sent');

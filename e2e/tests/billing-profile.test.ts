@@ -8,6 +8,7 @@ import { join } from 'node:path';
 import type { LoggedRequest } from '../src/demo-server.ts';
 import { answerFileDialog, OPEN_DIALOG, pressKeys } from '../src/desktop-input.ts';
 import { endToEnd } from '../src/harness.ts';
+import { changesSince } from '../src/requests.ts';
 import { scratchFolder } from '../src/scratch.ts';
 import { recordExternalOpens } from '../src/opener.ts';
 
@@ -15,8 +16,7 @@ import { recordExternalOpens } from '../src/opener.ts';
 const browser = await recordExternalOpens();
 const e2e = endToEnd(import.meta.url);
 
-const changes = async (since: number): Promise<LoggedRequest[]> =>
-  (await e2e.server.log({ since })).filter((entry) => entry.method !== 'GET');
+const changes = (since: number): Promise<LoggedRequest[]> => changesSince(e2e.server, since);
 
 e2e.test('the subscription in trial and the plans in their order', async (page) => {
   await e2e.signIn();

@@ -3,6 +3,7 @@
 import assert from 'node:assert/strict';
 import type { LoggedRequest } from '../src/demo-server.ts';
 import { endToEnd } from '../src/harness.ts';
+import { changesSince, requestAsText } from '../src/requests.ts';
 import { cellsOf as cells, clickInRow as click, rowOf as row } from '../src/rows.ts';
 
 const e2e = endToEnd(import.meta.url);
@@ -16,11 +17,7 @@ const rowOf = (name: string) => row(TABLE, name);
 const cellsOf = (name: string) => cells(e2e.page, TABLE, name);
 const clickInRow = (name: string, button: string) => click(e2e.page, TABLE, name, button);
 
-async function sent(since: number): Promise<LoggedRequest[]> {
-  return (await e2e.server.log({ since })).filter((entry) => entry.method !== 'GET');
-}
-
-const request = ({ method, url, body, status }: LoggedRequest) => ({ method, url, body: JSON.stringify(body), status });
+const sent = (since: number): Promise<LoggedRequest[]> => changesSince(e2e.server, since);
 
 let officeId = 0;
 
@@ -47,7 +44,7 @@ e2e.test('the offices list; create an office and make someone its head', async (
   await page.waitForText('Сохранено', '.success');
   await page.find(rowOf('Офис в Одинцово'));
   const created = await sent(since);
-  assert.deepEqual(created.map(request), [
+  assert.deepEqual(created.map(requestAsText), [
     {
       method: 'POST',
       url: '/api/v1/offices',
@@ -70,7 +67,7 @@ e2e.test('the offices list; create an office and make someone its head', async (
   await page.clickButton('Сохранить');
   await closed('.modal');
   await page.waitUntil('the head counted in the office', async () => (await cellsOf('Офис в Одинцово'))[2] === '1');
-  assert.deepEqual((await sent(since)).map(request), [
+  assert.deepEqual((await sent(since)).map(requestAsText), [
     {
       method: 'PUT',
       url: `/api/v1/offices/${officeId}`,
@@ -121,7 +118,7 @@ e2e.test('a refused save stays in the modal; delete an office after confirming',
     `return ![...document.querySelectorAll('.content table tbody tr')].some((tr) => tr.innerText.includes(arguments[0]));`,
     ['Офис в Одинцово'],
   );
-  assert.deepEqual((await sent(since)).map(request), [
+  assert.deepEqual((await sent(since)).map(requestAsText), [
     { method: 'DELETE', url: `/api/v1/offices/${officeId}`, body: 'null', status: 204 },
   ]);
 });

@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import type { LoggedRequest } from '../src/demo-server.ts';
 import { pressKeys } from '../src/desktop-input.ts';
 import { endToEnd } from '../src/harness.ts';
+import { changesSince, requestAsText } from '../src/requests.ts';
 import { cellsOf as cells, clickInRow as click, rowOf as row } from '../src/rows.ts';
 
 const e2e = endToEnd(import.meta.url);
@@ -19,11 +20,7 @@ const cellsOf = (name: string) => cells(e2e.page, TABLE, name);
 const clickInRow = (name: string, button: string) => click(e2e.page, TABLE, name, button);
 const roleSelect = (name: string) => `select[aria-label="Роль: ${name}"]`;
 
-async function sent(since: number): Promise<LoggedRequest[]> {
-  return (await e2e.server.log({ since })).filter((entry) => entry.method !== 'GET');
-}
-
-const request = ({ method, url, body, status }: LoggedRequest) => ({ method, url, body: JSON.stringify(body), status });
+const sent = (since: number): Promise<LoggedRequest[]> => changesSince(e2e.server, since);
 
 /**
  * The notice with its password replaced, and whether the shown password signs
@@ -87,7 +84,7 @@ e2e.test('the team list with every badge; invite a member and read the notice', 
   await page.find(rowOf('Кирилл Новиков'));
   // The sign-in with the shown password is the test's own; only the page's requests count.
   const fromPage = (await sent(since)).filter((entry) => entry.path.startsWith('/api/v1/team'));
-  assert.deepEqual(fromPage.map(request), [
+  assert.deepEqual(fromPage.map(requestAsText), [
     {
       method: 'POST',
       url: '/api/v1/team/invite',
@@ -116,7 +113,7 @@ e2e.test('change a role in the list; a refused change falls back', async (page) 
   await page.choose(roleSelect('Алексей Петров'), 'Администратор');
   await page.waitForText('Роль обновлена', '.success');
   await page.find(rowOf('Алексей Петров'));
-  assert.deepEqual((await sent(since)).map(request), [
+  assert.deepEqual((await sent(since)).map(requestAsText), [
     { method: 'PATCH', url: '/api/v1/team/4/role', body: '{"roleCode":"admin"}', status: 204 },
   ]);
   assert.equal(await page.valueOf(roleSelect('Алексей Петров')), 'admin');
@@ -137,7 +134,7 @@ e2e.test('block and unblock a member', async (page) => {
   await page.waitUntil('the blocked badge', async () => (await cellsOf('Марина Соколова'))[4] === 'Заблокирован');
   await clickInRow('Марина Соколова', 'Разбл.');
   await page.waitUntil('the active badge', async () => (await cellsOf('Марина Соколова'))[4] === 'Активен');
-  assert.deepEqual((await sent(since)).map(request), [
+  assert.deepEqual((await sent(since)).map(requestAsText), [
     { method: 'PATCH', url: '/api/v1/team/5/active', body: '{"active":false}', status: 204 },
     { method: 'PATCH', url: '/api/v1/team/5/active', body: '{"active":true}', status: 204 },
   ]);
@@ -158,7 +155,7 @@ e2e.test('reset a password after confirming; declining sends nothing', async (pa
   assert.equal(notice.text, 'Доступ создан. Передайте сотруднику (sokolova@velmar.ru): временный пароль <пароль> Скрыть');
   assert.ok(notice.signsIn, 'the new password signs the member in');
   const fromPage = (await sent(since)).filter((entry) => entry.path.startsWith('/api/v1/team'));
-  assert.deepEqual(fromPage.map(request), [
+  assert.deepEqual(fromPage.map(requestAsText), [
     { method: 'POST', url: '/api/v1/team/5/reset-password', body: '{}', status: 200 },
   ]);
   await page.clickButton('Скрыть');
@@ -182,7 +179,7 @@ e2e.test('edit a member’s contacts with a phone typed by real key presses, and
   await page.clickButton('Сохранить');
   await page.waitForText('Сохранено', '.success');
   await closed('.modal');
-  assert.deepEqual((await sent(since)).map(request), [
+  assert.deepEqual((await sent(since)).map(requestAsText), [
     {
       method: 'PUT',
       url: '/api/v1/team/4/contacts',
