@@ -92,6 +92,9 @@ async function crmToken(origin: string): Promise<string> {
   return accessToken;
 }
 
+/** Loaded without an error: a table with rows, or a screen whose data is not a table (the roles, the dashboard's tiles). */
+const settledWithData = (state: ScreenState | 'timeout') => state === 'rows' || state === 'shown';
+
 interface StartRun {
   paintMs?: number;
   dashboardMs?: number;
@@ -120,7 +123,7 @@ async function startApp(driver: Driver, launcher: string): Promise<StartRun> {
     return {
       paintMs: times.paint === null ? undefined : times.paint - startMs,
       dashboardMs:
-        dashboardState === 'shown' && times.dataShown !== null ? times.dataShown - startMs : undefined,
+        settledWithData(dashboardState) && times.dataShown !== null ? times.dataShown - startMs : undefined,
       dashboardState,
       ...measurePss(pid),
     };
@@ -253,9 +256,9 @@ function routeRow(route: string, visits: Visit[] | undefined): void {
   if (!visits) return notMeasured(name, 'the page registers no such route', goal);
   const states = new Map<string, number>();
   for (const visit of visits) states.set(visit.state, (states.get(visit.state) ?? 0) + 1);
-  if (states.get('rows') !== visits.length) {
+  if (!visits.every((visit) => settledWithData(visit.state))) {
     const seen = [...states].map(([state, count]) => `${state} ${count}×`).join(', ');
-    return notMeasured(name, `not every visit showed rows (${seen})`, goal);
+    return notMeasured(name, `not every visit showed its data (${seen})`, goal);
   }
   limitRow(name, { values: visits.map((v) => v.ms), unit: 'ms' }, ROUTE_GOAL_MS);
 }

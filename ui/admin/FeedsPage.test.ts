@@ -111,7 +111,7 @@ describe('feeds', { timeout: 30000 }, () => {
     held.resolve(CHECK);
 
     expect(await screen.findByText('Результаты проверки')).toBeInTheDocument();
-    expect(inRow('Авито', 'Проверить')).toBeEnabled();
+    await waitFor(() => expect(inRow('Авито', 'Проверить')).toBeEnabled());
     expect(JSON.stringify(server.bodyOf(AVITO_CHECK))).toBe('{}');
     expect(screen.getByText('✓ Готовы: 3')).toHaveClass('badge', 'ok');
     expect(screen.getByText('⚠ С ошибками: 2')).toHaveClass('badge', 'bad');

@@ -170,13 +170,13 @@ export class ObjectCard {
     const draft = { main: this.main, address: this.address, attributes: this.attributes };
     try {
       if (this.id === null) {
-        let created: { id?: ObjectId | null } | null = null;
-        const ok = await this.screen.act(async () => {
-          created = await api.post<{ id?: ObjectId | null } | null>(objectPaths.list, createBody(draft));
+        const created = await this.screen.actFor(async () => {
+          const answer = await api.post<{ id?: ObjectId | null } | null>(objectPaths.list, createBody(draft));
           this.#created = true;
+          return answer;
         });
-        if (!ok) return;
-        const newId = (created as { id?: ObjectId | null } | null)?.id;
+        if (created === undefined) return;
+        const newId = created?.id;
         // The object exists; without its id there is no card to go to, and a
         // second "Сохранить" would create it twice.
         if (newId === undefined || newId === null) this.screen.success = 'Объект создан';
@@ -222,9 +222,8 @@ export class ObjectCard {
   /** Several photos at once, one after another; a failed file does not stop the rest, the last failure shows. */
   async addPhotos(): Promise<void> {
     const id = this.#storedId();
-    let files: string[] = [];
-    const picked = await this.screen.act(async () => (files = await pickImages(true)), { clearError: false });
-    if (!picked || files.length === 0) return;
+    const files = await this.screen.actFor(() => pickImages(true), { clearError: false });
+    if (files === undefined || files.length === 0) return;
     this.screen.error = '';
     for (const file of files) {
       if (!this.screen.active) return;
@@ -267,15 +266,12 @@ export class ObjectCard {
     if (this.sendingComment || !canSendComment(text, file)) return;
     this.sendingComment = true;
     try {
-      let created: { id: number | string } | null = null;
-      const posted = await this.screen.act(
-        async () => {
-          created = await api.post<{ id: number | string }>(objectPaths.comments(id), { text: text.trim() });
-        },
+      const created = await this.screen.actFor(
+        () => api.post<{ id: number | string } | null>(objectPaths.comments(id), { text: text.trim() }),
         { clearError: false },
       );
-      if (!posted || created === null) return;
-      const commentId = (created as { id: number | string }).id;
+      if (!created) return;
+      const commentId = created.id;
       if (file !== null) {
         await this.screen.quietly(() => api.upload(objectPaths.commentAttachment(id, commentId), file, 'file'));
       }

@@ -109,16 +109,34 @@ export class ScreenState {
    * Completes with true when the operation succeeded and the screen is still there.
    */
   async act(operation: () => Promise<unknown>, options: ActOptions | string = {}): Promise<boolean> {
+    return (await this.#run(operation, options)).done;
+  }
+
+  /**
+   * `act` for an operation whose answer the caller goes on with (a created
+   * record, the files a dialog chose): the answer, or undefined after a
+   * failure or once the screen went away. The answer itself is never undefined
+   * (the host gives null for an empty one).
+   */
+  async actFor<T>(operation: () => Promise<T>, options: ActOptions | string = {}): Promise<T | undefined> {
+    const run = await this.#run(operation, options);
+    return run.done ? run.answer : undefined;
+  }
+
+  async #run<T>(
+    operation: () => Promise<T>,
+    options: ActOptions | string,
+  ): Promise<{ done: true; answer: T } | { done: false }> {
     const { prefix = '', success, clearError = true } = typeof options === 'string' ? { prefix: options } : options;
     if (clearError) this.error = '';
     try {
-      await operation();
-      if (this.#disposed) return false;
+      const answer = await operation();
+      if (this.#disposed) return { done: false };
       if (success !== undefined) this.success = success;
-      return true;
+      return { done: true, answer };
     } catch (err) {
       this.fail(err, prefix);
-      return false;
+      return { done: false };
     }
   }
 

@@ -91,6 +91,28 @@ describe('ScreenState.act options', () => {
   });
 });
 
+describe('ScreenState.actFor', () => {
+  it.each([
+    ['an answer', async () => ({ id: 7 }), { id: 7 }, ''],
+    ['an empty answer', async () => null, null, ''],
+    ['a failure', async () => Promise.reject(new Error('Ошибка 500')), undefined, 'Ошибка 500'],
+  ])('gives the answer or undefined: %s', async (_, operation, answer, error) => {
+    const screen = new ScreenState();
+    await expect(screen.actFor(operation)).resolves.toEqual(answer);
+    expect(screen.error).toBe(error);
+  });
+
+  it('gives undefined for an answer that arrives after the screen went away', async () => {
+    const screen = new ScreenState();
+    const late = deferred<{ id: number }>();
+    const act = screen.actFor(() => late.promise, { success: 'Создано' });
+    screen.dispose();
+    late.resolve({ id: 7 });
+    await expect(act).resolves.toBeUndefined();
+    expect(screen.success).toBe('');
+  });
+});
+
 describe('ScreenState.refresh', () => {
   it('keeps the newest answer per part, independently of other parts', async () => {
     const screen = new ScreenState();
