@@ -33,6 +33,13 @@ int serve(int port) {
   server.set_keep_alive_max_count(1000000);
   server.set_keep_alive_timeout(60);
   server.new_task_queue = [] { return new httplib::ThreadPool(64); };  // owned by the server
+  // The port is the one the demo server used just before in the same bench
+  // run; its closed connections linger in TIME_WAIT, which only SO_REUSEADDR
+  // binds past (the library's default, SO_REUSEPORT, does not).
+  server.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   server.Post("/api/v1/auth/login", [](const httplib::Request&, httplib::Response& res) {
     res.set_content(R"({"accessToken":"bench-access","refreshToken":"bench-refresh"})",
                     "application/json");
