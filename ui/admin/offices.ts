@@ -1,6 +1,6 @@
 // The offices screen's requests, the office form and its body.
 
-import type { MemberId } from '../foundation';
+import { textOrNull, type MemberId } from '../foundation';
 
 export type OfficeId = number | string;
 
@@ -56,7 +56,7 @@ export function officeBody(form: OfficeForm) {
   return {
     name: form.name,
     isHeadOffice: form.isHeadOffice,
-    phone: form.phone === '' ? null : form.phone,
+    phone: textOrNull(form.phone),
     headUserId: form.headUserId,
   };
 }

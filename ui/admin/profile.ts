@@ -1,5 +1,7 @@
 // The profile screen: the signed-in user's own profile and its save body.
 
+import { textOrNull } from '../foundation';
+
 export interface Profile {
   displayName: string;
   email: string;
@@ -37,19 +39,17 @@ export function profileFromAnswer(answer: Partial<Profile> | null | undefined): 
   };
 }
 
-const orNull = (value: string | null) => (value ? value : null);
-
 /** PUT body, in the server's order; empty texts as null except the display name. */
 export function profileBody(profile: Profile) {
   return {
-    firstName: orNull(profile.firstName),
-    lastName: orNull(profile.lastName),
-    middleName: orNull(profile.middleName),
+    firstName: textOrNull(profile.firstName),
+    lastName: textOrNull(profile.lastName),
+    middleName: textOrNull(profile.middleName),
     displayName: profile.displayName,
-    jobTitle: orNull(profile.jobTitle),
-    phone: orNull(profile.phone),
-    about: orNull(profile.about),
+    jobTitle: textOrNull(profile.jobTitle),
+    phone: textOrNull(profile.phone),
+    about: textOrNull(profile.about),
     isPublicOnSite: profile.isPublicOnSite,
-    publicSlug: orNull(profile.publicSlug),
+    publicSlug: textOrNull(profile.publicSlug),
   };
 }

@@ -5,6 +5,7 @@ import {
   clearSent,
   formatPhone,
   roleLabel,
+  textOrNull,
   type LabelTable,
   type MemberId,
   type Option,
@@ -121,21 +122,19 @@ export function emptyInviteForm(roleCode = ''): InviteForm {
   return { email: '', firstName: '', lastName: '', roleCode, phone: '', officeId: null, password: '' };
 }
 
-const orNull = (text: string): string | null => (text === '' ? null : text);
-
 /** The invitation in the order the server reads it; empty texts as null. */
 export function inviteBody(form: InviteForm) {
   return {
     email: form.email,
-    firstName: orNull(form.firstName),
-    lastName: orNull(form.lastName),
+    firstName: textOrNull(form.firstName),
+    lastName: textOrNull(form.lastName),
     roleCode: form.roleCode,
-    phone: orNull(form.phone),
+    phone: textOrNull(form.phone),
     telegram: null,
     instagram: null,
     adminComment: null,
     officeId: form.officeId,
-    password: orNull(form.password),
+    password: textOrNull(form.password),
   };
 }
 
@@ -211,13 +210,13 @@ export function contactsFormOf(member: TeamMember): ContactsForm {
 /** The contacts in the order the server reads them; phones in the phone form; empty texts as null. */
 export function contactsBody(form: ContactsForm) {
   return {
-    firstName: orNull(form.firstName),
-    lastName: orNull(form.lastName),
-    phone: orNull(formatPhone(form.phone)),
-    telegram: orNull(form.telegram),
-    whatsApp: orNull(formatPhone(form.whatsApp)),
-    instagram: orNull(form.instagram),
-    adminComment: orNull(form.adminComment),
+    firstName: textOrNull(form.firstName),
+    lastName: textOrNull(form.lastName),
+    phone: textOrNull(formatPhone(form.phone)),
+    telegram: textOrNull(form.telegram),
+    whatsApp: textOrNull(formatPhone(form.whatsApp)),
+    instagram: textOrNull(form.instagram),
+    adminComment: textOrNull(form.adminComment),
     officeId: form.officeId,
     isOfficeHead: form.isOfficeHead,
   };

@@ -11,6 +11,7 @@ export {
   formatNumber,
   formatPhone,
   labelOf,
+  orDash,
   roleLabel,
   statusTone,
   type Tone,
@@ -38,6 +39,7 @@ export {
   type MemberId,
 } from './members/members';
 export { readNumberText, toNumberOrNull } from './inputs/numbers';
+export { textOrNull } from './toolkit/bodies';
 export { NOBODY, memberOptions, tableOptions, type Option } from './inputs/options';
 export { BILLING_RETURN_URL } from './config';
 

@@ -2,7 +2,7 @@
 // longer applies stay in the form but are not sent.
 
 import { addressBody, type AddressBody, type AddressRecord } from './address';
-import { toNumberOrNull, type MemberId } from '../foundation';
+import { textOrNull, toNumberOrNull, type MemberId } from '../foundation';
 import { ATTRIBUTE_KEYS, ATTRIBUTE_KINDS, type Attributes, type MainRecord } from './objectRecord';
 
 export type AttributesBody = { [K in keyof Attributes]: number | boolean | string | null };
@@ -62,7 +62,7 @@ export function createBody({ main, address, attributes }: ObjectDraft): CreateBo
     rooms: toNumberOrNull(main.rooms),
     floor: toNumberOrNull(main.floor),
     floorsTotal: toNumberOrNull(main.floorsTotal),
-    description: main.description === '' ? null : main.description,
+    description: textOrNull(main.description),
     assignedManagerId: main.assignedManagerId,
     address: addressBody(address),
     attributes: attributesBody(attributes, main.propertyType, main.dealType),
@@ -79,7 +79,7 @@ export function updateBody({ main, address, attributes }: ObjectDraft): UpdateBo
     rooms: toNumberOrNull(main.rooms),
     floor: toNumberOrNull(main.floor),
     floorsTotal: toNumberOrNull(main.floorsTotal),
-    description: main.description === '' ? null : main.description,
+    description: textOrNull(main.description),
     address: addressBody(address),
     attributes: attributesBody(attributes, main.propertyType, main.dealType),
   };

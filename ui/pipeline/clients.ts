@@ -1,7 +1,7 @@
 // The clients list and the client card: request paths, the list query and the
 // body of a save.
 
-import { pageQuery } from '../foundation';
+import { pageQuery, textOrNull } from '../foundation';
 
 /** One row of the clients list. */
 export interface ClientRow {
@@ -66,8 +66,8 @@ export function clientLeads(client: ClientRecord): ClientLead[] {
 export function clientSaveBody(form: ClientForm) {
   return {
     name: form.name,
-    phone: form.phone === '' ? null : form.phone,
-    email: form.email === '' ? null : form.email,
-    notes: form.notes === '' ? null : form.notes,
+    phone: textOrNull(form.phone),
+    email: textOrNull(form.email),
+    notes: textOrNull(form.notes),
   };
 }

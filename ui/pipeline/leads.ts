@@ -1,7 +1,7 @@
 // Leads: request paths, the list query, the request bodies and the history
 // lines. Plain functions, so the exact wire shapes are tested by tables.
 
-import { formatDateTime, pageQuery, type MemberId } from '../foundation';
+import { formatDateTime, pageQuery, textOrNull, type MemberId } from '../foundation';
 
 export const LEADS_PATH = '/api/v1/leads';
 
@@ -69,9 +69,9 @@ export function newLeadForm(): NewLeadForm {
 export function createLeadBody(form: NewLeadForm) {
   return {
     contactName: form.contactName,
-    phone: form.phone === '' ? null : form.phone,
-    email: form.email === '' ? null : form.email,
-    message: form.message === '' ? null : form.message,
+    phone: textOrNull(form.phone),
+    email: textOrNull(form.email),
+    message: textOrNull(form.message),
     source: form.source,
     objectId: null,
     consentGiven: form.consentGiven,
@@ -127,7 +127,3 @@ export function activitiesOf(lead: Pick<Lead, 'activities'>): LeadActivity[] {
   return Array.isArray(lead.activities) ? lead.activities : [];
 }
 
-/** A shown value: the text, or "—" when there is none. */
-export function orDash(text: string | null | undefined): string {
-  return text === null || text === undefined || text === '' ? '—' : text;
-}

@@ -1,7 +1,7 @@
 // The tasks screen: the list query, the modal's form, the request bodies and
 // the due time between the local date-and-time input and the server's UTC text.
 
-import { pageQuery, type MemberId } from '../foundation';
+import { pageQuery, textOrNull, type MemberId } from '../foundation';
 
 export interface TaskRow {
   id: number;
@@ -120,7 +120,7 @@ export function taskCreateBody(form: TaskForm) {
 export function taskUpdateBody(form: TaskForm) {
   return {
     title: form.title,
-    description: form.description === '' ? null : form.description,
+    description: textOrNull(form.description),
     priority: form.priority,
     dueAt: dueAtOf(form.dueAt, form.openedDue),
   };

@@ -3,6 +3,7 @@
 // gives it (number or text); only the body builders that must send text convert.
 
 import { api } from '../toolkit/api';
+import { NONE } from '../toolkit/format';
 
 export type MemberId = number | string;
 
@@ -30,8 +31,8 @@ export function memberNames(members: readonly Member[]): Map<string, string> {
 
 /** A table cell naming a member: the name, "—" for no id or an id the list lacks. */
 export function memberName(names: ReadonlyMap<string, string>, id: MemberId | null | undefined): string {
-  if (id === null || id === undefined || id === '') return '—';
-  return names.get(String(id)) ?? '—';
+  if (id === null || id === undefined || id === '') return NONE;
+  return names.get(String(id)) ?? NONE;
 }
 
 /** Filter options: ascending by id when every id is a whole number, else in list order. */

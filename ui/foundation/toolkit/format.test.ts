@@ -6,6 +6,7 @@ import {
   formatNumber,
   formatPhone,
   labelOf,
+  orDash,
   roleLabel,
   statusTone,
 } from './format';
@@ -125,5 +126,16 @@ describe('formatPhone', () => {
     ['+7 (999) 123-45-678', '+7 (999) 123-45-67'],
   ])('%j gives %j', (input, phone) => {
     expect(formatPhone(input)).toBe(phone);
+  });
+});
+
+describe('orDash', () => {
+  it.each([
+    ['Химки', 'Химки'],
+    ['', '—'],
+    [null, '—'],
+    [undefined, '—'],
+  ])('%j shows as %j', (text, shown) => {
+    expect(orDash(text)).toBe(shown);
   });
 });

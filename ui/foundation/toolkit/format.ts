@@ -10,6 +10,11 @@ function has(table: LabelTable, code: string): boolean {
   return Object.prototype.hasOwnProperty.call(table, code);
 }
 
+/** A shown text, or "—" when there is none. */
+export function orDash(text: string | null | undefined): string {
+  return text ? text : NONE;
+}
+
 /** The table's label for a code; the code itself when the table lacks it. */
 export function labelOf(table: LabelTable, code: string | null | undefined): string {
   if (!code) return NONE;
