@@ -3,9 +3,9 @@
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
-import type { LoggedRequest } from '../src/demo-server.ts';
 import type { ElementRef } from '../src/webdriver.ts';
 import { endToEnd } from '../src/harness.ts';
+import { request } from '../src/requests.ts';
 import { recordExternalOpens } from '../src/opener.ts';
 
 const run = promisify(execFile);
@@ -15,9 +15,9 @@ const e2e = endToEnd(import.meta.url);
 
 const URL_CELL = 'table tbody td.feed-url';
 
-async function sent(since: number): Promise<Pick<LoggedRequest, 'method' | 'url' | 'body' | 'status'>[]> {
+async function sent(since: number): Promise<ReturnType<typeof request>[]> {
   const log = await e2e.server.log({ since, path: '/api/v1/feeds' });
-  return log.map(({ method, url, body, status }) => ({ method, url, body, status }));
+  return log.map(request);
 }
 
 /** The X clipboard as another program reads it (it lives as long as the window that set it). */
@@ -70,11 +70,9 @@ e2e.test('check a platform for objects it would reject', async (page) => {
   const since = await e2e.server.mark();
   await clickInRow('Авито', 'Проверить');
   await page.find({ css: '.card.pad h2', text: 'Результаты проверки' });
-  const log = await sent(since);
-  assert.deepEqual(
-    log.map(({ method, url, body, status }) => ({ method, url, body, status })),
-    [{ method: 'POST', url: '/api/v1/feeds/validate?platform=avito', body: {}, status: 200 }],
-  );
+  assert.deepEqual(await sent(since), [
+    { method: 'POST', url: '/api/v1/feeds/validate?platform=avito', body: {}, status: 200 },
+  ]);
   const badges = await e2e.app.session.execute<string[]>(
     `return [...document.querySelectorAll('.btn-row .badge')].map((b) => b.textContent.trim());`,
   );

@@ -1,17 +1,17 @@
 // Roles and permissions in the real window against the demo CRM server: a new
 // role made as a copy, permission changes one request each, and a refusal.
 import assert from 'node:assert/strict';
-import type { LoggedRequest } from '../src/demo-server.ts';
 import { endToEnd } from '../src/harness.ts';
+import { request } from '../src/requests.ts';
 
 const e2e = endToEnd(import.meta.url);
 
 const ROLE = '.card .navlink';
 const control = (label: string) => `.card.pad [aria-label="${label}"]`;
 
-async function sent(since: number): Promise<Pick<LoggedRequest, 'method' | 'url' | 'body' | 'status'>[]> {
+async function sent(since: number): Promise<ReturnType<typeof request>[]> {
   const log = await e2e.server.log({ since, path: '/api/v1/roles' });
-  return log.map(({ method, url, body, status }) => ({ method, url, body, status }));
+  return log.map(request);
 }
 
 /** Whether a permission's control is settled (not busy) and what it shows. */

@@ -1,8 +1,8 @@
 // Agency settings in the real window against the demo CRM server: the agency
 // record sent back whole, the maps tab, and an API key shown once and revoked.
 import assert from 'node:assert/strict';
-import type { LoggedRequest } from '../src/demo-server.ts';
 import { endToEnd } from '../src/harness.ts';
+import { request } from '../src/requests.ts';
 import { recordExternalOpens } from '../src/opener.ts';
 
 // Before the harness starts the app, so the app inherits the stand-in browser.
@@ -11,9 +11,9 @@ const e2e = endToEnd(import.meta.url);
 
 const SAVE = { css: 'button.primary', text: 'Сохранить', exact: true };
 
-async function sent(since: number): Promise<Pick<LoggedRequest, 'method' | 'url' | 'body' | 'status'>[]> {
+async function sent(since: number): Promise<ReturnType<typeof request>[]> {
   const log = await e2e.server.log({ since, path: '/api/v1/settings' });
-  return log.filter((e) => e.method !== 'GET').map(({ method, url, body, status }) => ({ method, url, body, status }));
+  return log.filter((e) => e.method !== 'GET').map(request);
 }
 
 async function openTab(label: string): Promise<void> {
