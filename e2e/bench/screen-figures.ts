@@ -8,6 +8,7 @@ import { existsSync } from 'node:fs';
 import { DEMO_ACCOUNT, DemoServer } from '../src/demo-server.ts';
 import { Driver, Session } from '../src/webdriver.ts';
 import { startPageServer, type PageServer } from './page-server.ts';
+import { repaintFigures } from './repaint.ts';
 import { memoryByProcess, pssKb, readStamp, sleep, stampedLauncher, stopChild, type Memory } from './processes.ts';
 import {
   CARD_ROUTES,
@@ -246,6 +247,8 @@ async function visitEveryScreen(driver: Driver, launcher: string, demo: DemoServ
         );
       }
     }
+    const routeMs = LIST_ROUTES.flatMap((route) => visits.get(route)?.map((v) => v.ms) ?? []);
+    await repaintFigures(session, routeMs);
   } finally {
     await session.close().catch(() => undefined);
   }
