@@ -21,7 +21,7 @@ import {
   type Visit,
 } from './screens.ts';
 import type { Sample } from './stats.ts';
-import { boundRow, limitRow, notMeasured, ratioRow } from './table.ts';
+import { boundRow, emit, limitRow, notMeasured, ratioRow } from './table.ts';
 
 const RUNS = 5;
 const VISITS = 50;
@@ -49,6 +49,7 @@ const FIGURES = {
 };
 
 const mb = (kb: number) => kb / 1024;
+const NODE_COUNT = `return document.getElementsByTagName('*').length;`;
 const sample = (unit: Sample['unit']): Sample => ({ values: [], unit });
 
 async function appSession(driver: Driver, binary: string): Promise<Session> {
@@ -211,6 +212,8 @@ async function visitEveryScreen(driver: Driver, launcher: string, demo: DemoServ
     const replays = new Map<string, number[]>(LIST_ROUTES.map((route) => [route, []]));
     const pss: string[] = [];
     let firstPss = 0;
+    let tenthPss = 0;
+    let firstNodes = 0;
     for (let round = 1; round <= VISITS; round++) {
       for (const route of routes) {
         const since = await demo.mark();
@@ -223,6 +226,8 @@ async function visitEveryScreen(driver: Driver, launcher: string, demo: DemoServ
         await sleep(SETTLE_MS);
         const now = measurePss(pid);
         if (round === 1) firstPss = now.pssMb;
+        if (round === 10) tenthPss = now.pssMb;
+        if (round === 1) firstNodes = await session.execute<number>(NODE_COUNT);
         pss.push(`${round}: ${now.pssMb.toFixed(0)}/${now.rssMb.toFixed(0)}`);
       }
     }
@@ -235,6 +240,22 @@ async function visitEveryScreen(driver: Driver, launcher: string, demo: DemoServ
       'after the first visit',
       1.1,
     );
+    // The page keeps nothing alive if its element count is back where it
+    // was and the memory levels off once the engine's caches are warm.
+    boundRow(
+      `PSS after every screen ${VISITS} times vs after 10 times (what bounds it)`,
+      { values: [lastPss], unit: 'MB' },
+      { values: [tenthPss], unit: 'MB' },
+      'after 10 times',
+    );
+    emit({
+      figure: `elements in the page after every screen ${VISITS} times (what bounds it)`,
+      ours: String(await session.execute<number>(NODE_COUNT)),
+      reference: `after the first visit ${firstNodes}`,
+      ratio: '—',
+      goal: '—',
+      met: '—',
+    });
     for (const route of LIST_ROUTES) {
       routeRow(route, visits.get(route));
       const serverAlone = replays.get(route)!;
