@@ -49,10 +49,20 @@ e2e.test('a second start brings the running window to the front and ends at once
   assert.ok(await storedSignIn());
   await e2e.close(); // the WebDriver instance ends; the stored pair stays for the next start
 
+  const started = await e2e.server.mark();
   const first = start(e2e.env.binary);
   let since: number;
   try {
     const window = await until('the first window', oneWindow);
+    // Its first screen loads while the window is already up; that load
+    // belongs to the first program, not to the hand-over measured below.
+    await until('the first window\'s dashboard loaded', async () =>
+      (await e2e.server.log({ since: started })).some(
+        (entry) => entry.path === '/api/v1/dashboard' && entry.status === 200,
+      )
+        ? true
+        : null,
+    );
     // Hidden, as when minimised: presenting it must show it again.
     await hideWindow(window);
     assert.deepEqual(await visibleWindows(), []);
