@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import type { LoggedRequest } from '../src/demo-server.ts';
 import { endToEnd } from '../src/harness.ts';
-import { assertBody, request } from '../src/requests.ts';
+import { assertBody, changesSince, request } from '../src/requests.ts';
 import { KEY } from '../src/page.ts';
 
 const e2e = endToEnd(import.meta.url);
@@ -13,10 +13,8 @@ const PAGER = '.pager span';
 const ROW = 'table tbody tr.clickable';
 
 /** The requests logged since `since`, without the reads unless asked. */
-async function sent(since: number, options: { reads?: boolean } = {}): Promise<LoggedRequest[]> {
-  const log = await e2e.server.log({ since });
-  return log.filter((entry) => options.reads || entry.method !== 'GET');
-}
+const sent = (since: number, options: { reads?: boolean } = {}): Promise<LoggedRequest[]> =>
+  options.reads ? e2e.server.log({ since }) : changesSince(e2e.server, since);
 
 const rowsScript = `return [...document.querySelectorAll(arguments[0])]
   .map((tr) => [...tr.cells].map((td) => td.innerText.replace(/\\s+/g, ' ').trim()));`;

@@ -8,7 +8,7 @@ import type { LoggedRequest } from '../src/demo-server.ts';
 import { answerFileDialog, OPEN_DIALOG, SAVE_DIALOG } from '../src/desktop-input.ts';
 import { endToEnd } from '../src/harness.ts';
 import { scratchFolder } from '../src/scratch.ts';
-import { assertBody, request } from '../src/requests.ts';
+import { assertBody, changesSince, request } from '../src/requests.ts';
 import { KEY } from '../src/page.ts';
 
 const e2e = endToEnd(import.meta.url);
@@ -65,11 +65,9 @@ const ATTRIBUTES = {
   commercialType: null,
 };
 
-/** The requests logged since `since` that the page sent, without the reads unless asked. */
-async function sent(since: number, options: { reads?: boolean } = {}): Promise<LoggedRequest[]> {
-  const log = await e2e.server.log({ since });
-  return log.filter((entry) => options.reads || entry.method !== 'GET');
-}
+/** The requests logged since `since`, without the reads unless asked. */
+const sent = (since: number, options: { reads?: boolean } = {}): Promise<LoggedRequest[]> =>
+  options.reads ? e2e.server.log({ since }) : changesSince(e2e.server, since);
 
 async function listUrls(since: number): Promise<string[]> {
   const log = await e2e.server.log({ since, path: '/api/v1/objects' });
