@@ -30,6 +30,7 @@ export { PagedList } from './toolkit/pagedList.svelte';
 export {
   TEAM_PATH,
   loadMembers,
+  loadMembersThen,
   memberIdOf,
   memberName,
   memberNames,

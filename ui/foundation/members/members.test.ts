@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { installFakeHost } from '../testing/fakeHost';
-import { loadMembers, memberIdOf, memberName, memberNames, memberOptionValue, membersInIdOrder } from './members';
+import { loadMembers, loadMembersThen, memberIdOf, memberName, memberNames, memberOptionValue, membersInIdOrder } from './members';
 
 describe('loading the member list', () => {
   it.each([
@@ -11,6 +11,33 @@ describe('loading the member list', () => {
     const host = installFakeHost({ api_request: answer });
     expect(await loadMembers()).toEqual(expected);
     expect(host.callsOf('api_request')[0]?.args).toEqual({ method: 'GET', path: '/api/v1/team', body: null });
+  });
+});
+
+describe('a list screen opening: members, then the first load', () => {
+  const team = [{ id: 1, name: 'Анна' }];
+
+  it('asks for the members first and hands them back only when the load has ended', async () => {
+    const host = installFakeHost({ api_request: () => team });
+    const events: string[] = [];
+    const members = await loadMembersThen(async () => {
+      events.push(`load after ${host.callsOf('api_request').length} request(s)`);
+      await Promise.resolve();
+      events.push('load ended');
+    }, () => true);
+    events.push('members back');
+    expect(members).toEqual(team);
+    expect(events).toEqual(['load after 1 request(s)', 'load ended', 'members back']);
+  });
+
+  it.each([
+    ['a failed load still gives the members', true, () => Promise.resolve(false), team, 1],
+    ['a screen already gone skips the load', false, () => Promise.resolve(true), team, 0],
+  ])('%s', async (_name, active, load, expected, loads) => {
+    installFakeHost({ api_request: () => team });
+    let ran = 0;
+    expect(await loadMembersThen(() => (ran++, load()), () => active)).toEqual(expected);
+    expect(ran).toBe(loads);
   });
 });
 

@@ -24,6 +24,18 @@ export async function loadMembers(): Promise<Member[]> {
   }
 }
 
+/**
+ * A list screen's opening: the member list, then (while the screen is still
+ * shown) the first load. The members are handed back once that load has
+ * ended, so the filters and the rows change in the same frame: a repaint of
+ * the filters in between would hold the load's answer back until it is done.
+ */
+export async function loadMembersThen(firstLoad: () => Promise<unknown>, active: () => boolean): Promise<Member[]> {
+  const members = await loadMembers();
+  if (active()) await firstLoad();
+  return members;
+}
+
 /** Member id (as text, the way a select carries it) to member name. */
 export function memberNames(members: readonly Member[]): Map<string, string> {
   return new Map(members.map((m) => [String(m.id), m.name]));
