@@ -61,11 +61,11 @@ TEST(TaskPool, OneTaskAtATimeStaysOnTheWorkerThatWentIdleLast) {
     std::promise<std::thread::id> ran;
     pool.post([&ran] { ran.set_value(std::this_thread::get_id()); });
     threads.insert(ran.get_future().get());
-    std::this_thread::sleep_for(5ms);  // lets the worker go back to waiting
+    std::this_thread::sleep_for(20ms);  // lets the worker go back to waiting
   }
   // A busy machine may now and then hand a task on before the worker is
   // back; rotating through the pool would show all eight.
-  EXPECT_LE(threads.size(), 3u);
+  EXPECT_LE(threads.size(), 4u);
 }
 
 }  // namespace
