@@ -4,6 +4,7 @@ ASAN      ?= build-asan
 FUZZ      ?= build-fuzz
 DEMO_PORT ?= 8787
 BASE_URL  ?= http://127.0.0.1:$(DEMO_PORT)
+RETURN_URL ?= $(BASE_URL)/billing/return
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo -G Ninja)
 
 .PHONY: all setup build asan fuzz-build fuzz test run bench demo-server package clean
@@ -14,7 +15,8 @@ setup:
 	@scripts/setup
 
 build: setup
-	@cmake -S . -B $(BUILD) $(CMAKE_GEN) -DVELMAR_BASE_URL=$(BASE_URL) >/dev/null
+	@cmake -S . -B $(BUILD) $(CMAKE_GEN) -DVELMAR_BASE_URL=$(BASE_URL) \
+	  -DVELMAR_BILLING_RETURN_URL=$(RETURN_URL) >/dev/null
 	@cmake --build $(BUILD)
 
 asan: setup

@@ -43,7 +43,7 @@ describe("leads", () => {
     const lead = (await server.get(`/api/v1/leads/${answer.json.id}`)).json;
     assert.equal(lead.status, "New");
     assert.equal(lead.clientId, 1);
-    assert.equal(lead.activities[0].type, "Created");
+    assert.equal(lead.activities[0].type, "Создание");
     assert.equal((await server.get("/api/v1/leads?page=1&pageSize=20")).json.items[0].id, answer.json.id);
     const after = (await server.get("/api/v1/clients/1")).json;
     assert.equal(after.leads.length, client.leads.length + 1);
@@ -72,7 +72,7 @@ describe("leads", () => {
     const lead = (await server.get("/api/v1/leads/1")).json;
     assert.equal(lead.status, "Won");
     assert.equal(lead.assignedManagerId, 5);
-    assert.deepEqual(lead.activities.slice(0, 3).map((a: { type: string }) => a.type), ["Comment", "Assigned", "StatusChanged"]);
+    assert.deepEqual(lead.activities.slice(0, 3).map((a: { type: string }) => a.type), ["Комментарий", "Назначение", "Смена статуса"]);
     assert.equal(lead.activities[0].text, "Клиент подписал договор");
     assert.equal((await server.patch("/api/v1/leads/1/assign", { managerId: "" })).status, 204);
     assert.equal((await server.get("/api/v1/leads/1")).json.assignedManagerId, null);
@@ -91,10 +91,10 @@ describe("leads", () => {
     for (const [type, lines] of texts) {
       for (const line of lines) assert.doesNotMatch(line, codes, `${type}: ${line}`);
     }
-    assert.ok(texts.get("Created")?.includes("Заявка из источника «ДомКлик»"));
-    assert.ok(texts.get("Created")?.includes("Заявка создана вручную"));
-    assert.ok(texts.get("Assigned")?.includes("Назначен менеджер: Елена Кузнецова"));
-    assert.ok(texts.get("StatusChanged")?.includes("Новая → В работе"));
+    assert.ok(texts.get("Создание")?.includes("Заявка из источника «ДомКлик»"));
+    assert.ok(texts.get("Создание")?.includes("Заявка создана вручную"));
+    assert.ok(texts.get("Назначение")?.includes("Назначен менеджер: Елена Кузнецова"));
+    assert.ok(texts.get("Смена статуса")?.includes("Новая → В работе"));
 
     // A live change reads the same.
     await server.patch("/api/v1/leads/1/status", { status: "InProgress" });

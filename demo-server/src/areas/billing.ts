@@ -39,8 +39,8 @@ function escapeHtml(text: string): string {
 }
 
 export const billingRoutes = [
-  route({ method: "GET", path: "/api/v1/billing/plans", handle: ({ app }) => ok(app.store.data.plans.map((p) => ({ ...p }))) }),
-  route({ method: "GET", path: "/api/v1/billing/subscription", handle: ({ app }) => ok(subscription(app)) }),
+  route({ method: "GET", path: "/api/v1/billing/plans", permission: "billing.view", handle: ({ app }) => ok(app.store.data.plans.map((p) => ({ ...p }))) }),
+  route({ method: "GET", path: "/api/v1/billing/subscription", permission: "billing.view", handle: ({ app }) => ok(subscription(app)) }),
   route({
     method: "POST",
     path: "/api/v1/billing/checkout",
@@ -52,6 +52,9 @@ export const billingRoutes = [
       const current = app.store.data.subscription;
       const currentPlan = app.store.data.plans.find((p) => p.code === current?.planCode);
       if (current && current.planCode === plan.code && current.status === "Active") throw conflict("Этот тариф уже подключён");
+      if (current && current.planCode === plan.code && current.status === "Trialing") {
+        throw conflict(`Тариф «${plan.name}» уже подключён на пробный период; оплатить его можно после окончания пробного периода.`);
+      }
       if (currentPlan && plan.priceMonthlyRub < currentPlan.priceMonthlyRub) {
         return ok({ message: `Переход на тариф «${plan.name}» начнётся со следующего расчётного периода.` });
       }
@@ -75,6 +78,17 @@ export const billingRoutes = [
           `<p>Это демонстрационная страница: деньги не списываются.</p><a class="btn" href="/pay/${checkout.id}/confirm">Оплатить</a>`,
       );
     },
+  }),
+  // Where the payment page sends the browser back in demo and test builds.
+  route({
+    method: "GET",
+    path: "/billing/return",
+    public: true,
+    handle: () =>
+      html(
+        `<h1>Оплата завершена</h1><p>Можно закрыть эту вкладку и вернуться в приложение Velmar: ` +
+          `новый тариф виден в разделе «Тариф».</p>`,
+      ),
   }),
   route({
     method: "GET",

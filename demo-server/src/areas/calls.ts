@@ -10,6 +10,7 @@ export const callRoutes = [
   route({
     method: "GET",
     path: "/api/v1/calls",
+    permission: "leads.view",
     query: listQuery,
     handle({ app, query }) {
       const rows = [...app.store.data.calls]

@@ -13,6 +13,7 @@ export const clientRoutes = [
   route({
     method: "GET",
     path: "/api/v1/clients",
+    permission: "leads.view",
     query: listQuery,
     handle({ app, query }) {
       const text = (query.q ?? "").trim().toLowerCase();
@@ -40,6 +41,7 @@ export const clientRoutes = [
   route({
     method: "GET",
     path: "/api/v1/clients/:id",
+    permission: "leads.view",
     handle({ app, params }) {
       const client = app.store.client(params.id);
       const leads = app.store.data.leads
@@ -52,6 +54,7 @@ export const clientRoutes = [
   route({
     method: "PUT",
     path: "/api/v1/clients/:id",
+    permission: "leads.edit",
     body: saveBody,
     handle({ app, params, body }) {
       const client = app.store.client(params.id);

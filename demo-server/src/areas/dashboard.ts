@@ -5,6 +5,7 @@ import { LEAD_SOURCES } from "../domain/codes.ts";
 import type { Member } from "../domain/types.ts";
 import { ok } from "../http/reply.ts";
 import { route } from "../http/router.ts";
+import { canAct } from "./people.ts";
 
 const WEEK_MS = 7 * 86400000;
 const OPEN_TASK = new Set(["New", "InProgress", "Postponed"]);
@@ -48,7 +49,9 @@ function analytics(app: App, me: Member) {
     .sort((a, b) => b.total - a.total);
   const role = app.store.roleByCode(me.roleCode);
   const seesManagers = me.roleCode === "owner" || (role?.permissions["analytics.view_per_manager"] ?? 0) > 0;
+  // The same members as the manager selects offer.
   const perManager = members
+    .filter(canAct)
     .map((m) => {
       const own = leads.filter((l) => l.assignedManagerId === m.id);
       return { name: m.displayName, leads: own.length, won: own.filter((l) => l.status === "Won").length };
@@ -64,11 +67,13 @@ function analytics(app: App, me: Member) {
       wonLeads: count("Won"),
       openTasks: tasks.filter((t) => OPEN_TASK.has(t.status)).length,
     },
+    // Each step counts the leads that reached it, also those gone further; the step
+    // names say so, unlike the status filters of the leads list, which list one status each.
     funnel: [
       // Every lead, as the "Всего заявок" tile counts them: one answer, one figure.
       { name: "Все заявки", count: leads.length },
-      { name: "В работе", count: count("InProgress") + count("Scheduled") + count("Won") },
-      { name: "Показ назначен", count: count("Scheduled") + count("Won") },
+      { name: "Взяты в работу (и дальше)", count: count("InProgress") + count("Scheduled") + count("Won") },
+      { name: "Дошли до показа (и дальше)", count: count("Scheduled") + count("Won") },
       { name: "Успех", count: count("Won") },
     ],
     bySource,
@@ -78,5 +83,5 @@ function analytics(app: App, me: Member) {
 
 export const dashboardRoutes = [
   route({ method: "GET", path: "/api/v1/dashboard", handle: ({ app, me }) => ok(dashboard(app, me)) }),
-  route({ method: "GET", path: "/api/v1/analytics", handle: ({ app, me }) => ok(analytics(app, me)) }),
+  route({ method: "GET", path: "/api/v1/analytics", permission: "analytics.view_basic", handle: ({ app, me }) => ok(analytics(app, me)) }),
 ];

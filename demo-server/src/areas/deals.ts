@@ -10,6 +10,7 @@ export const dealRoutes = [
   route({
     method: "GET",
     path: "/api/v1/deals",
+    permission: "leads.view",
     query: listQuery,
     handle({ app, query }) {
       const { objects, offices } = app.store.data;
@@ -28,7 +29,11 @@ export const dealRoutes = [
           status: d.status,
           closedAt: d.closedAt,
         }));
-      const sum = items.reduce((total, d) => total + (d.amount ?? 0), 0);
+      // The agency's volume: sale prices of deals not cancelled. A rent's amount is a
+      // monthly payment, not a price, so it is listed but not added to sale prices.
+      const sum = items
+        .filter((d) => d.status !== "Cancelled" && d.dealType === "Sale")
+        .reduce((total, d) => total + (d.amount ?? 0), 0);
       return ok({ items, totals: { count: items.length, sum } });
     },
   }),

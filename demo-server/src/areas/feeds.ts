@@ -55,6 +55,7 @@ export const feedRoutes = [
   route({
     method: "GET",
     path: "/api/v1/feeds",
+    permission: "feeds.view",
     handle({ app }) {
       const { feedPlatforms, feedToken, objects } = app.store.data;
       return ok({
@@ -81,6 +82,7 @@ export const feedRoutes = [
   route({
     method: "POST",
     path: "/api/v1/feeds/validate",
+    permission: "feeds.view",
     query: validateQuery,
     body: emptyObject,
     handle({ app, query }) {

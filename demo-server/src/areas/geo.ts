@@ -10,6 +10,7 @@ export const geoRoutes = [
   route({
     method: "GET",
     path: "/api/v1/geo/suggest",
+    permission: "objects.view",
     query: suggestQuery,
     handle: ({ query }) => ok(suggestAddresses(query.q ?? "", query.count ?? 10)),
   }),

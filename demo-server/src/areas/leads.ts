@@ -2,7 +2,7 @@
 // client), the card with its history, status, manager and comments.
 import type { App } from "../app.ts";
 import { LEAD_SOURCES, LEAD_STATUSES } from "../domain/codes.ts";
-import { assignText, LEAD_STATUS_LABELS, statusChangeText } from "../domain/leadTexts.ts";
+import { ACTIVITY, assignText, createdText, LEAD_STATUS_LABELS, statusChangeText } from "../domain/leadTexts.ts";
 import type { Client, Lead } from "../domain/types.ts";
 import { unprocessable } from "../http/errors.ts";
 import { created, noContent, ok, page } from "../http/reply.ts";
@@ -85,6 +85,7 @@ export const leadRoutes = [
   route({
     method: "GET",
     path: "/api/v1/leads",
+    permission: "leads.view",
     query: listQuery,
     handle({ app, query }) {
       const rows = app.store.data.leads
@@ -97,6 +98,7 @@ export const leadRoutes = [
   route({
     method: "POST",
     path: "/api/v1/leads",
+    permission: "leads.create",
     body: createBody,
     handle({ app, body, me }) {
       if (body.contactName.trim() === "") throw unprocessable("Поле «contactName»: имя клиента не может быть пустым");
@@ -125,7 +127,7 @@ export const leadRoutes = [
         createdAt: new Date().toISOString(),
         activities: [],
       };
-      log(lead, "Created", `Заявка создана вручную`, me.id);
+      log(lead, ACTIVITY.created, createdText("Manual"), me.id);
       app.store.data.leads.push(lead);
       app.store.audit({ userId: me.id, action: "create", entityType: "lead", title: lead.contactName, details: null });
       return created(detail(app, lead));
@@ -134,16 +136,18 @@ export const leadRoutes = [
   route({
     method: "GET",
     path: "/api/v1/leads/:id",
+    permission: "leads.view",
     handle: ({ app, params }) => ok(detail(app, app.store.lead(params.id))),
   }),
   route({
     method: "PATCH",
     path: "/api/v1/leads/:id/status",
+    permission: "leads.change_status",
     body: statusBody,
     handle({ app, params, body, me }) {
       const lead = app.store.lead(params.id);
       if (lead.status !== body.status) {
-        log(lead, "StatusChanged", statusChangeText(lead.status, body.status), me.id);
+        log(lead, ACTIVITY.statusChanged, statusChangeText(lead.status, body.status), me.id);
         lead.status = body.status;
         app.store.audit({ userId: me.id, action: "status", entityType: "lead", title: lead.contactName, details: LEAD_STATUS_LABELS[body.status] });
       }
@@ -153,13 +157,14 @@ export const leadRoutes = [
   route({
     method: "PATCH",
     path: "/api/v1/leads/:id/assign",
+    permission: "leads.assign",
     body: assignBody,
     handle({ app, params, body, me }) {
       const lead = app.store.lead(params.id);
       requireMemberId(app, body.managerId, "managerId");
       if (lead.assignedManagerId !== body.managerId) {
         lead.assignedManagerId = body.managerId;
-        log(lead, "Assigned", assignText(memberName(app, body.managerId)), me.id);
+        log(lead, ACTIVITY.assigned, assignText(memberName(app, body.managerId)), me.id);
       }
       return noContent();
     },
@@ -167,11 +172,12 @@ export const leadRoutes = [
   route({
     method: "POST",
     path: "/api/v1/leads/:id/activities",
+    permission: "leads.edit",
     body: activityBody,
     handle({ app, params, body, me }) {
       const lead = app.store.lead(params.id);
       if (body.text.trim() === "") throw unprocessable("Поле «text»: комментарий пустой");
-      log(lead, "Comment", body.text, me.id);
+      log(lead, ACTIVITY.comment, body.text, me.id);
       return created({ at: lead.activities[0].at });
     },
   }),

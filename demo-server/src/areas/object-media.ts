@@ -73,11 +73,13 @@ export const objectMediaRoutes = [
   route({
     method: "GET",
     path: "/api/v1/objects/:id/photos",
+    permission: "objects.view",
     handle: ({ app, params }) => ok(photoRows(app, app.store.object(params.id))),
   }),
   route({
     method: "POST",
     path: "/api/v1/objects/:id/photos",
+    permission: "objects.manage_photos",
     multipart: true,
     handle({ app, params, parts, me }) {
       const object = app.store.object(params.id);
@@ -92,6 +94,7 @@ export const objectMediaRoutes = [
   route({
     method: "PATCH",
     path: "/api/v1/objects/:id/photos/:photoId/cover",
+    permission: "objects.manage_photos",
     body: emptyObject,
     handle({ app, params }) {
       const object = app.store.object(params.id);
@@ -104,6 +107,7 @@ export const objectMediaRoutes = [
   route({
     method: "DELETE",
     path: "/api/v1/objects/:id/photos/:photoId",
+    permission: "objects.manage_photos",
     handle({ app, params, me }) {
       const object = app.store.object(params.id);
       const photo = object.photos.find((p) => p.id === params.photoId);
@@ -118,6 +122,7 @@ export const objectMediaRoutes = [
   route({
     method: "GET",
     path: "/api/v1/objects/:id/publication",
+    permission: "objects.view",
     handle({ app, params }) {
       const object = app.store.object(params.id);
       return ok(app.store.data.feedPlatforms.map((p) => ({ platform: p.code, label: p.label, enabled: object.publication[p.code] ?? false })));
@@ -126,6 +131,7 @@ export const objectMediaRoutes = [
   route({
     method: "POST",
     path: "/api/v1/objects/:id/publication",
+    permission: "objects.publish",
     body: publicationBody,
     handle({ app, params, body }) {
       const object = app.store.object(params.id);
@@ -139,6 +145,7 @@ export const objectMediaRoutes = [
   route({
     method: "GET",
     path: "/api/v1/objects/:id/comments",
+    permission: "objects.view",
     handle({ app, params }) {
       const object = app.store.object(params.id);
       return ok(
@@ -159,6 +166,7 @@ export const objectMediaRoutes = [
   route({
     method: "POST",
     path: "/api/v1/objects/:id/comments",
+    permission: "objects.view",
     body: commentBody,
     handle({ app, params, body, me }) {
       const object = app.store.object(params.id);
@@ -170,6 +178,7 @@ export const objectMediaRoutes = [
   route({
     method: "POST",
     path: "/api/v1/objects/:id/comments/:commentId/attachment",
+    permission: "objects.view",
     multipart: true,
     handle({ app, params, parts }) {
       const object = app.store.object(params.id);
@@ -184,11 +193,13 @@ export const objectMediaRoutes = [
   route({
     method: "GET",
     path: "/api/v1/objects/pdf-contact",
+    permission: "objects.view",
     handle: ({ app }) => ok({ contact: app.store.data.pdfContact }),
   }),
   route({
     method: "GET",
     path: "/api/v1/objects/:id/pdf",
+    permission: "objects.view",
     query: pdfQuery,
     handle({ app, params, query, me }) {
       const object = app.store.object(params.id);

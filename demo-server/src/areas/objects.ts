@@ -88,6 +88,7 @@ export const objectRoutes = [
   route({
     method: "GET",
     path: "/api/v1/objects",
+    permission: "objects.view",
     query: listQuery,
     handle({ app, query }) {
       const text = query.q?.trim().toLowerCase() ?? "";
@@ -111,6 +112,7 @@ export const objectRoutes = [
   route({
     method: "GET",
     path: "/api/v1/objects/last-location",
+    permission: "objects.view",
     handle({ app, me }) {
       const mine = app.store.data.objects.filter((o) => o.createdById === me.id && o.address);
       const last = mine.sort((a, b) => b.id - a.id)[0]?.address;
@@ -123,16 +125,19 @@ export const objectRoutes = [
   route({
     method: "GET",
     path: "/api/v1/objects/:id",
+    permission: "objects.view",
     handle: ({ app, params }) => ok(detail(app, app.store.object(params.id))),
   }),
   route({
     method: "GET",
     path: "/api/v1/objects/:id/attributes",
+    permission: "objects.view",
     handle: ({ app, params }) => ok({ ...app.store.object(params.id).attributes }),
   }),
   route({
     method: "POST",
     path: "/api/v1/objects",
+    permission: "objects.create",
     body: createBody,
     handle({ app, body, me }) {
       checkValues(body);
@@ -170,6 +175,7 @@ export const objectRoutes = [
   route({
     method: "PUT",
     path: "/api/v1/objects/:id",
+    permission: "objects.edit",
     body: updateBody,
     handle({ app, params, body, me }) {
       const object = app.store.object(params.id);
@@ -194,6 +200,7 @@ export const objectRoutes = [
   route({
     method: "PATCH",
     path: "/api/v1/objects/:id/status",
+    permission: "objects.change_status",
     body: statusBody,
     handle({ app, params, body, me }) {
       const object = app.store.object(params.id);
@@ -208,6 +215,7 @@ export const objectRoutes = [
   route({
     method: "PATCH",
     path: "/api/v1/objects/:id/assign",
+    permission: "objects.assign",
     body: assignBody,
     handle({ app, params, body }) {
       const object = app.store.object(params.id);
@@ -220,6 +228,7 @@ export const objectRoutes = [
   route({
     method: "DELETE",
     path: "/api/v1/objects/:id",
+    permission: "objects.delete",
     handle({ app, params, me }) {
       const object = app.store.object(params.id);
       app.store.data.objects = app.store.data.objects.filter((o) => o.id !== object.id);

@@ -6,7 +6,7 @@ import { created, noContent, ok } from "../http/reply.ts";
 import { route } from "../http/router.ts";
 import { bool, int, nullable, obj, str, type Infer } from "../http/validate.ts";
 import { setOfficeHead } from "./office-heads.ts";
-import { blankToNull, requireMemberId, requirePermission } from "./people.ts";
+import { blankToNull, canAct, requireMemberId, requirePermission } from "./people.ts";
 
 const officeBody = obj({
   name: str(),
@@ -23,7 +23,7 @@ function summary(app: App, o: Office) {
     phone: o.phone,
     headUserId: o.headUserId,
     address: o.address,
-    managerCount: app.store.data.members.filter((m) => m.officeId === o.id).length,
+    managerCount: app.store.data.members.filter((m) => m.officeId === o.id && canAct(m)).length,
   };
 }
 
@@ -42,11 +42,13 @@ export const officeRoutes = [
   route({
     method: "GET",
     path: "/api/v1/offices",
+    permission: "offices.view",
     handle: ({ app }) => ok(app.store.data.offices.map((o) => summary(app, o))),
   }),
   route({
     method: "GET",
     path: "/api/v1/offices/:id",
+    permission: "offices.view",
     handle: ({ app, params }) => ok(summary(app, app.store.office(params.id))),
   }),
   route({

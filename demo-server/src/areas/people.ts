@@ -1,5 +1,7 @@
 // Small look-ups shared by several areas.
 import type { App } from "../app.ts";
+import { hasPermission, refusalFor } from "../auth/permissions.ts";
+import type { Member } from "../domain/types.ts";
 import { forbidden, unprocessable } from "../http/errors.ts";
 import { fileUrl } from "./urls.ts";
 
@@ -12,11 +14,21 @@ export function avatarUrl(app: App, fileId: number | null): string | null {
   return file ? fileUrl(app, file.id, file.fileName) : null;
 }
 
-/** Refuses a member id that names nobody, naming the field. */
+/**
+ * Who can take work: a member who has signed in, is not blocked and may use the
+ * app. The member list for selects, the offices' head count and heads, and the
+ * per-manager figures all follow this one rule.
+ */
+export function canAct(member: Member): boolean {
+  return member.status === "Active" && member.desktopAccess;
+}
+
+/** Refuses a member id that names nobody, or somebody who cannot take work, naming the field. */
 export function requireMemberId(app: App, id: number | null, field: string): void {
-  if (id !== null && !app.store.data.members.some((m) => m.id === id)) {
-    throw unprocessable(`Поле «${field}»: сотрудник #${id} не найден`);
-  }
+  if (id === null) return;
+  const member = app.store.data.members.find((m) => m.id === id);
+  if (!member) throw unprocessable(`Поле «${field}»: сотрудник #${id} не найден`);
+  if (!canAct(member)) throw unprocessable(`Поле «${field}»: ${member.displayName} сейчас не может вести работу`);
 }
 
 export function requireOfficeId(app: App, id: number | null, field: string): void {
@@ -32,7 +44,5 @@ export function blankToNull(value: string | null): string | null {
 
 /** Refuses the action when the member's role lacks the permission (level 0). */
 export function requirePermission(app: App, member: { roleCode: string }, key: string): void {
-  if (member.roleCode === "owner") return;
-  const role = app.store.roleByCode(member.roleCode);
-  if (!role || (role.permissions[key] ?? 0) === 0) throw forbidden(`Недостаточно прав (${key})`);
+  if (!hasPermission(app, member, key)) throw forbidden(refusalFor(key));
 }

@@ -28,11 +28,13 @@ export const roleRoutes = [
   route({
     method: "GET",
     path: "/api/v1/roles",
+    permission: "roles.view",
     handle: ({ app }) => ok(app.store.data.roles.map((r) => summary(app, r))),
   }),
   route({
     method: "GET",
     path: "/api/v1/roles/:id",
+    permission: "roles.view",
     handle({ app, params }) {
       const role = app.store.role(params.id);
       return ok({ ...summary(app, role), permissions: { ...role.permissions } });

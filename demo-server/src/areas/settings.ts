@@ -72,7 +72,7 @@ function saveAgency(app: App, body: ReturnType<typeof agencyBody>): void {
 }
 
 export const settingsRoutes = [
-  route({ method: "GET", path: "/api/v1/settings/agency", handle: ({ app }) => ok({ ...app.store.data.agency }) }),
+  route({ method: "GET", path: "/api/v1/settings/agency", permission: "agency_settings.view", handle: ({ app }) => ok({ ...app.store.data.agency }) }),
   route({
     method: "PUT",
     path: "/api/v1/settings/agency",
@@ -83,7 +83,7 @@ export const settingsRoutes = [
       return noContent();
     },
   }),
-  route({ method: "GET", path: "/api/v1/settings/maps", handle: ({ app }) => ok({ ...app.store.data.maps }) }),
+  route({ method: "GET", path: "/api/v1/settings/maps", permission: "agency_settings.edit", handle: ({ app }) => ok({ ...app.store.data.maps }) }),
   route({
     method: "PUT",
     path: "/api/v1/settings/maps",
@@ -96,7 +96,7 @@ export const settingsRoutes = [
       return noContent();
     },
   }),
-  route({ method: "GET", path: "/api/v1/settings/dadata", handle: ({ app }) => ok({ key: app.store.data.dadataKey }) }),
+  route({ method: "GET", path: "/api/v1/settings/dadata", permission: "agency_settings.edit", handle: ({ app }) => ok({ key: app.store.data.dadataKey }) }),
   route({
     method: "PUT",
     path: "/api/v1/settings/dadata",
@@ -110,6 +110,7 @@ export const settingsRoutes = [
   route({
     method: "GET",
     path: "/api/v1/settings/api-keys",
+    permission: "agency_settings.edit",
     handle: ({ app }) => ok([...app.store.data.apiKeys].sort((a, b) => b.createdAt.localeCompare(a.createdAt) || b.id - a.id)),
   }),
   route({

@@ -49,7 +49,12 @@ function checkTitle(title: string): void {
 
 const normalised = (dueAt: string | null) => (dueAt === null ? null : new Date(dueAt).toISOString());
 
+const OPEN: ReadonlySet<Task["status"]> = new Set(["New", "InProgress", "Postponed"]);
+
+/** Open tasks first, each part by due time with no-due last, so a new task without a due time is on the first pages. */
 function byDue(a: Task, b: Task): number {
+  const open = Number(OPEN.has(b.status)) - Number(OPEN.has(a.status));
+  if (open !== 0) return open;
   if (a.dueAt === b.dueAt) return a.id - b.id;
   if (a.dueAt === null) return 1;
   if (b.dueAt === null) return -1;
@@ -64,6 +69,7 @@ export const taskRoutes = [
   route({
     method: "GET",
     path: "/api/v1/tasks",
+    permission: "tasks.view",
     query: listQuery,
     handle({ app, query }) {
       const rows = app.store.data.tasks
@@ -81,6 +87,7 @@ export const taskRoutes = [
   route({
     method: "POST",
     path: "/api/v1/tasks",
+    permission: "tasks.create",
     body: createBody,
     handle({ app, body, me }) {
       checkTitle(body.title);
@@ -108,6 +115,7 @@ export const taskRoutes = [
   route({
     method: "PUT",
     path: "/api/v1/tasks/:id",
+    permission: "tasks.edit",
     body: updateBody,
     handle({ app, params, body, me }) {
       const task = app.store.task(params.id);
@@ -123,6 +131,7 @@ export const taskRoutes = [
   route({
     method: "PATCH",
     path: "/api/v1/tasks/:id/assign",
+    permission: "tasks.assign",
     body: assignBody,
     handle({ app, params, body }) {
       const task = app.store.task(params.id);
@@ -134,6 +143,7 @@ export const taskRoutes = [
   route({
     method: "PATCH",
     path: "/api/v1/tasks/:id/status",
+    permission: "tasks.change_status",
     body: statusBody,
     handle({ app, params, body, me }) {
       const task = app.store.task(params.id);
@@ -145,6 +155,7 @@ export const taskRoutes = [
   route({
     method: "DELETE",
     path: "/api/v1/tasks/:id",
+    permission: "tasks.delete",
     handle({ app, params, me }) {
       const task = app.store.task(params.id);
       app.store.data.tasks = app.store.data.tasks.filter((t) => t.id !== task.id);

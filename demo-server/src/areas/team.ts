@@ -9,7 +9,7 @@ import { created, noContent, ok } from "../http/reply.ts";
 import { route } from "../http/router.ts";
 import { bool, emptyObject, int, nul, nullable, obj, str, either } from "../http/validate.ts";
 import { isOfficeHead, releaseHeadship, setOfficeHead } from "./office-heads.ts";
-import { avatarUrl, blankToNull, requireOfficeId, requirePermission } from "./people.ts";
+import { avatarUrl, blankToNull, canAct, requireOfficeId, requirePermission } from "./people.ts";
 import { STATUS_WORDS } from "./status-words.ts";
 
 const textOrNull = nullable(str());
@@ -93,6 +93,11 @@ function target(app: App, id: number, me: Member, action: string): Member {
   return member;
 }
 
+/** The display name made from the names, the e-mail when there are none. */
+function nameOf(firstName: string | null, lastName: string | null, email: string): string {
+  return [firstName, lastName].filter(Boolean).join(" ") || email;
+}
+
 const EMAIL = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
 
 export const teamRoutes = [
@@ -102,7 +107,7 @@ export const teamRoutes = [
     handle: ({ app }) =>
       ok(
         app.store.data.members
-          .filter((m) => m.status !== "Suspended")
+          .filter(canAct)
           .map((m) => ({
             id: m.id,
             name: m.displayName,
@@ -116,11 +121,13 @@ export const teamRoutes = [
   route({
     method: "GET",
     path: "/api/v1/team/members",
+    permission: "users.view",
     handle: ({ app, me }) => ok(app.store.data.members.map((m) => memberRow(app, m, me))),
   }),
   route({
     method: "GET",
     path: "/api/v1/team/roles",
+    permission: "users.view",
     handle: ({ app }) => ok(assignableRoles(app)),
   }),
   route({
@@ -149,7 +156,7 @@ export const teamRoutes = [
         firstName,
         lastName,
         middleName: null,
-        displayName: [firstName, lastName].filter(Boolean).join(" ") || email,
+        displayName: nameOf(firstName, lastName, email),
         roleCode: body.roleCode,
         officeId: body.officeId,
         phone: blankToNull(body.phone),
@@ -182,7 +189,8 @@ export const teamRoutes = [
       if (member.roleCode === "owner") throw forbidden("Роль владельца агентства не меняется");
       requireAssignable(app, body.roleCode);
       member.roleCode = body.roleCode;
-      app.store.audit({ userId: me.id, action: "update", entityType: "member", title: member.displayName, details: body.roleCode });
+      const roleName = app.store.roleByCode(body.roleCode)?.name ?? ROLE_NAMES[body.roleCode];
+      app.store.audit({ userId: me.id, action: "update", entityType: "member", title: member.displayName, details: `Роль: ${roleName}` });
       return noContent();
     },
   }),
@@ -198,6 +206,8 @@ export const teamRoutes = [
       } else {
         member.status = "Suspended";
         app.sessions.revokeMember(member.id);
+        // A blocked member heads nothing: the office's select would not offer them.
+        releaseHeadship(app, member.id);
       }
       app.store.audit({ userId: me.id, action: "status", entityType: "member", title: member.displayName, details: STATUS_WORDS.member[member.status] });
       return noContent();
@@ -212,6 +222,7 @@ export const teamRoutes = [
       const member = target(app, params.id, me, "сбросить пароль");
       member.password = tempPassword();
       app.sessions.revokeMember(member.id);
+      app.store.audit({ userId: me.id, action: "update", entityType: "member", title: member.displayName, details: "Пароль сброшен" });
       return ok({ tempPassword: member.password });
     },
   }),
@@ -231,6 +242,7 @@ export const teamRoutes = [
   route({
     method: "GET",
     path: "/api/v1/team/:id/activity",
+    permission: "audit_log.view",
     handle({ app, params }) {
       const member = app.store.member(params.id);
       const entries = app.store.data.audit
@@ -252,9 +264,18 @@ export const teamRoutes = [
       if (body.isOfficeHead && body.officeId === null) {
         throw unprocessable("Поле «isOfficeHead»: руководитель должен быть прикреплён к офису");
       }
+      if (body.isOfficeHead && !isOfficeHead(app, member) && !canAct(member)) {
+        throw unprocessable(`Поле «isOfficeHead»: ${member.displayName} сейчас не может руководить офисом`);
+      }
+      const firstName = blankToNull(body.firstName);
+      const lastName = blankToNull(body.lastName);
+      // A display name made from the names follows them; one set otherwise stays.
+      if (member.displayName === nameOf(member.firstName, member.lastName, member.email)) {
+        member.displayName = nameOf(firstName, lastName, member.email);
+      }
       Object.assign(member, {
-        firstName: blankToNull(body.firstName),
-        lastName: blankToNull(body.lastName),
+        firstName,
+        lastName,
         phone: blankToNull(body.phone),
         telegram: blankToNull(body.telegram),
         whatsApp: blankToNull(body.whatsApp),

@@ -117,3 +117,35 @@ export const PERMISSIONS: readonly { key: string; scopable: boolean }[] = [
 ];
 
 export const PERMISSION_KEYS: readonly string[] = PERMISSIONS.map((p) => p.key);
+
+/** The group and action of each permission in Russian, as the roles screen names them. */
+export const PERMISSION_LABELS: Record<string, { group: string; action: string }> = (() => {
+  const groups: [string, string, Record<string, string>][] = [
+    ["objects", "Объекты", {
+      view: "Просмотр", create: "Создание", edit: "Редактирование", delete: "Удаление", change_status: "Смена статуса",
+      assign: "Назначение", publish: "Публикация", manage_photos: "Фото", export: "Экспорт Excel", import: "Импорт Excel",
+      view_owner_price: "Цена собственника",
+    }],
+    ["leads", "Заявки", { view: "Просмотр", create: "Создание", edit: "Редактирование", assign: "Назначение", change_status: "Смена статуса", delete: "Удаление" }],
+    ["tasks", "Задачи", { view: "Просмотр", create: "Создание", edit: "Редактирование", assign: "Назначение", change_status: "Смена статуса", delete: "Удаление" }],
+    ["analytics", "Аналитика", { view_basic: "Базовая", view_advanced: "Расширенная", view_per_manager: "По менеджерам", export: "Экспорт" }],
+    ["users", "Сотрудники", { view: "Просмотр", invite: "Приглашение", edit: "Редактирование", deactivate: "Деактивация", assign_roles: "Назначение ролей" }],
+    ["roles", "Роли", { view: "Просмотр", create: "Создание", edit: "Редактирование", delete: "Удаление", assign_permissions: "Настройка прав" }],
+    ["offices", "Офисы", { view: "Просмотр", create: "Создание", edit: "Редактирование", delete: "Удаление" }],
+    ["feeds", "Выгрузка", {
+      view: "Просмотр", configure_platform: "Настройка площадки", manage_mapping: "Маппинг", toggle_auto_publish: "Авто-выгрузка",
+      regenerate_feed: "Пересборка",
+    }],
+    ["billing", "Биллинг", { view: "Просмотр", change_plan: "Смена тарифа", manage_payment_method: "Способ оплаты", view_invoices: "Счета", download_receipts: "Чеки" }],
+    ["site", "Сайт", { view: "Просмотр", edit_content: "Контент", manage_domain: "Домен", manage_manager_pages: "Страницы менеджеров" }],
+    ["agency_settings", "Настройки", { view: "Просмотр", edit: "Изменение" }],
+    ["blog", "Блог", { view: "Просмотр", create: "Создание", edit: "Редактирование", delete: "Удаление", publish: "Публикация" }],
+    ["audit_log", "Аудит", { view: "Просмотр" }],
+    ["mobile", "Мобильное", { login: "Вход" }],
+  ];
+  const out: Record<string, { group: string; action: string }> = {};
+  for (const [section, group, actions] of groups) {
+    for (const [action, label] of Object.entries(actions)) out[`${section}.${action}`] = { group, action: label };
+  }
+  return out;
+})();

@@ -2,6 +2,15 @@
 // live changes so both read as one product.
 import type { LeadSource, LeadStatus } from "./codes.ts";
 
+/** The kinds of history entries, in the words the card shows as received. */
+export const ACTIVITY = {
+  created: "Создание",
+  assigned: "Назначение",
+  call: "Звонок",
+  comment: "Комментарий",
+  statusChanged: "Смена статуса",
+} as const;
+
 export const LEAD_STATUS_LABELS: Record<LeadStatus, string> = {
   New: "Новая",
   InProgress: "В работе",

@@ -205,7 +205,7 @@ export interface Deal {
 export interface Call {
   id: number;
   callDate: string;
-  direction: "Inbound" | "Outbound";
+  direction: "Inbound" | "Outbound" | "In" | "Out";
   callerNumber: string;
   status: string;
   duration: number | null;

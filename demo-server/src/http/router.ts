@@ -26,6 +26,8 @@ export interface RouteDef<S extends QueryShape, B> {
   path: string;
   /** Served without a bearer token (sign-in, refresh, files the webview loads). */
   public?: boolean;
+  /** The catalogue permission the signed-in member's role must hold (any level). */
+  permission?: string;
   query?: S;
   body?: Check<B>;
   multipart?: boolean;
@@ -36,6 +38,7 @@ export interface Route {
   method: string;
   segments: string[];
   public: boolean;
+  permission?: string;
   query?: QueryShape;
   body?: Check<unknown>;
   multipart: boolean;
@@ -47,6 +50,7 @@ export function route<S extends QueryShape = Record<string, never>, B = undefine
     method: def.method,
     segments: def.path.split("/").filter(Boolean),
     public: def.public ?? false,
+    permission: def.permission,
     query: def.query,
     body: def.body as Check<unknown> | undefined,
     multipart: def.multipart ?? false,

@@ -3,6 +3,7 @@
 // the handler, answer, and print one line.
 import type { IncomingMessage, ServerResponse } from "node:http";
 import type { App } from "../app.ts";
+import { hasPermission, refusalFor } from "../auth/permissions.ts";
 import { maskSecrets } from "../control/harness.ts";
 import { HttpError } from "./errors.ts";
 import { playFault } from "./faults.ts";
@@ -182,6 +183,10 @@ async function dispatch(app: App, router: Router, inc: Incoming): Promise<Reply>
     me = memberId === null ? null : (app.store.data.members.find((m) => m.id === memberId) ?? null);
     if (!me || me.status === "Suspended") {
       return detail(401, "Не авторизован", { "WWW-Authenticate": 'Bearer error="invalid_token"' });
+    }
+    // Checked before the body, as a real server authorises before it validates.
+    if (route.permission !== undefined && !hasPermission(app, me, route.permission)) {
+      return detail(403, refusalFor(route.permission));
     }
   }
 

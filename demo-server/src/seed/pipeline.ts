@@ -12,7 +12,7 @@ import type {
   PropertyObject,
   Task,
 } from "../domain/types.ts";
-import { assignText, createdText, statusChangeText } from "../domain/leadTexts.ts";
+import { ACTIVITY, assignText, createdText, statusChangeText } from "../domain/leadTexts.ts";
 import type { SeedContext } from "./context.ts";
 import { EMAIL_DOMAINS, FEMALE_FIRST, MALE_FIRST, MALE_LAST, femaleLast, translit } from "./names.ts";
 
@@ -97,17 +97,17 @@ export function seedLeads(ctx: SeedContext, clients: Client[], objects: Property
     const createdDaysAgo = Math.max(0.05, 90 - i * 0.75 + rng.int(0, 10) / 10);
     const createdAt = ctx.daysAgo(createdDaysAgo);
     const object = rng.chance(0.5) ? objects[(i * 5) % objects.length] : null;
-    const activities: LeadActivity[] = [{ at: createdAt, type: "Created", text: createdText(source), userId: null }];
+    const activities: LeadActivity[] = [{ at: createdAt, type: ACTIVITY.created, text: createdText(source), userId: null }];
     let at = createdDaysAgo;
     const step = () => {
       at = Math.max(0.01, at - rng.int(1, 20) / 10);
       return ctx.daysAgo(at);
     };
-    if (manager !== null) activities.push({ at: step(), type: "Assigned", text: assignText(nameOf(manager)), userId: 1 });
+    if (manager !== null) activities.push({ at: step(), type: ACTIVITY.assigned, text: assignText(nameOf(manager)), userId: 1 });
     if (status !== "New") {
-      activities.push({ at: step(), type: "Call", text: rng.pick(["Дозвонились, клиент заинтересован", "Не дозвонились, перезвонить вечером", "Уточнили бюджет и сроки"]), userId: manager });
-      if (rng.chance(0.5)) activities.push({ at: step(), type: "Comment", text: rng.pick(["Отправил подборку из 5 объектов", "Клиент думает до выходных", "Нужна одобренная ипотека"]), userId: manager });
-      activities.push({ at: step(), type: "StatusChanged", text: statusChangeText("New", status), userId: manager });
+      activities.push({ at: step(), type: ACTIVITY.call, text: rng.pick(["Дозвонились, клиент заинтересован", "Не дозвонились, перезвонить вечером", "Уточнили бюджет и сроки"]), userId: manager });
+      if (rng.chance(0.5)) activities.push({ at: step(), type: ACTIVITY.comment, text: rng.pick(["Отправлена подборка из 5 объектов", "Клиент думает до выходных", "Нужна одобренная ипотека"]), userId: manager });
+      activities.push({ at: step(), type: ACTIVITY.statusChanged, text: statusChangeText("New", status), userId: manager });
     }
     leads.push({
       id: ctx.nextId("lead"),
@@ -198,20 +198,28 @@ export function seedDeals(ctx: SeedContext, objects: PropertyObject[], members: 
   });
 }
 
-const CALL_STATUSES = ["Принят", "Принят", "Принят", "Пропущен", "Занято", "Без ответа"];
+// An inbound call is answered or missed; an outbound one is answered, finds the line busy or goes unanswered.
+const INBOUND_STATUSES = ["Принят", "Принят", "Принят", "Пропущен"];
+const OUTBOUND_STATUSES = ["Принят", "Принят", "Занято", "Без ответа"];
 
 export function seedCalls(ctx: SeedContext, leads: Lead[]): Call[] {
   const { rng } = ctx;
   const calls: Call[] = [];
   for (let i = 0; i < 80; i++) {
-    const lead = i % 5 < 3 ? leads[(i * 13) % leads.length] : null;
-    const status = CALL_STATUSES[i % CALL_STATUSES.length];
+    const callDate = ctx.daysAgo(30 - i * 0.37);
+    // A call about a lead happens after the lead came in.
+    const earlier = leads.filter((l) => l.createdAt <= callDate);
+    const lead = i % 5 < 3 && earlier.length > 0 ? earlier[(i * 13) % earlier.length] : null;
+    // "In" and "Out" are the short codes some telephony exports use.
+    const direction: Call["direction"] = i % 17 === 16 ? "In" : i % 19 === 18 ? "Out" : i % 3 === 0 ? "Outbound" : "Inbound";
+    const inbound = direction === "Inbound" || direction === "In";
+    const statuses = inbound ? INBOUND_STATUSES : OUTBOUND_STATUSES;
+    const status = statuses[i % statuses.length];
     const answered = status === "Принят";
-    const direction = i % 17 === 16 ? "In" : i % 19 === 18 ? "Out" : i % 3 === 0 ? "Outbound" : "Inbound";
     calls.push({
       id: ctx.nextId("call"),
-      callDate: ctx.daysAgo(30 - i * 0.37),
-      direction: direction as Call["direction"],
+      callDate,
+      direction,
       callerNumber: lead?.phone ?? rng.phone(),
       status,
       duration: answered ? rng.int(12, 900) : i % 2 === 0 ? 0 : null,
