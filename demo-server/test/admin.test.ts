@@ -26,7 +26,7 @@ const invite = (overrides: Record<string, unknown> = {}) => ({
 describe("team", () => {
   it("lists members with the owner and the signed-in member marked, and assignable roles with the default last", async () => {
     const members = (await server.get("/api/v1/team/members")).json;
-    assert.equal(members.length, 9);
+    assert.equal(members.length, 10);
     assert.ok(members.some((m: { status: string }) => m.status === "Invited"), "an invited member to show the badge");
     assert.deepEqual([members[0].isOwner, members[0].isMe, members[1].isOwner], [true, true, false]);
     const roles = (await server.get("/api/v1/team/roles")).json;
@@ -79,7 +79,7 @@ describe("team", () => {
     assert.equal(blocked.status, 403);
 
     assert.equal((await server.del("/api/v1/team/6")).status, 204);
-    assert.equal((await server.get("/api/v1/team/members")).json.length, 8);
+    assert.equal((await server.get("/api/v1/team/members")).json.length, 9);
     assert.equal((await server.get("/api/v1/offices/3")).json.headUserId, null, "the office lost its head");
     assert.equal((await server.del("/api/v1/team/6")).status, 404);
   });
@@ -137,7 +137,49 @@ describe("office heads", () => {
   });
 });
 
+describe("who can act", () => {
+  const office = async (id: number) => (await server.get(`/api/v1/offices/${id}`)).json;
+
+  it("counts and takes as heads only members who can act; blocking a head leaves the office without one", async () => {
+    // Office 3: its head Лебедев and the blocked Новикова; office 2 also has the never-signed-in Орлов.
+    assert.deepEqual([(await office(3)).managerCount, (await office(2)).managerCount], [1, 2]);
+    assert.equal((await server.patch("/api/v1/team/6/active", { active: false })).status, 204);
+    assert.deepEqual([(await office(3)).headUserId, (await office(3)).managerCount], [null, 0]);
+    const o2 = await office(2);
+    for (const id of [9, 7, 8]) {
+      assertRefused(await server.put("/api/v1/offices/2", { name: o2.name, isHeadOffice: false, phone: o2.phone, headUserId: id }), "headUserId");
+    }
+    const team = (await server.get("/api/v1/team")).json.map((m: { id: number }) => m.id);
+    const counted = (await server.get("/api/v1/offices")).json.reduce((n: number, o: { managerCount: number }) => n + o.managerCount, 0);
+    assert.equal(counted, team.length, "the offices count whom the team list offers");
+  });
+
+  it("renames a member in the list when the display name was made from the names", async () => {
+    const body = { firstName: "Алексей", lastName: "Петров-Водкин", phone: null, telegram: null, whatsApp: null, instagram: null, adminComment: null, officeId: 1, isOfficeHead: false };
+    assert.equal((await server.put("/api/v1/team/4/contacts", body)).status, 204);
+    const row = (await server.get("/api/v1/team/members")).json.find((m: { id: number }) => m.id === 4);
+    assert.equal(row.displayName, "Алексей Петров-Водкин");
+    assert.ok((await server.get("/api/v1/team")).json.some((m: { name: string }) => m.name === "Алексей Петров-Водкин"));
+    // A display name the member chose in the profile stays.
+    const petrov = await server.signIn("petrov@velmar.ru");
+    const profile = (await server.get("/api/v1/profile", petrov.accessToken)).json;
+    const chosen = { firstName: profile.firstName, lastName: profile.lastName, middleName: null, displayName: "Алексей П.", jobTitle: null, phone: null, about: null, isPublicOnSite: false, publicSlug: null };
+    assert.equal((await server.call("PUT", "/api/v1/profile", { body: chosen, token: petrov.accessToken })).status, 204);
+    assert.equal((await server.put("/api/v1/team/4/contacts", { ...body, lastName: "Петров" })).status, 204);
+    assert.equal((await server.get("/api/v1/team/members")).json.find((m: { id: number }) => m.id === 4).displayName, "Алексей П.");
+  });
+});
+
 describe("activity log wording", () => {
+  it("logs a password reset and a role change by the role's name", async () => {
+    assert.equal((await server.post("/api/v1/team/5/reset-password", {})).status, 200);
+    let log = (await server.get("/api/v1/team/1/activity")).json;
+    assert.deepEqual([log[0].action, log[0].entityType, log[0].title, log[0].details], ["update", "member", "Марина Соколова", "Пароль сброшен"]);
+    assert.equal((await server.patch("/api/v1/team/5/role", { roleCode: "office_head" })).status, 204);
+    log = (await server.get("/api/v1/team/1/activity")).json;
+    assert.deepEqual([log[0].title, log[0].details], ["Марина Соколова", "Роль: Руководитель отдела"]);
+  });
+
   it("writes status changes in Russian and sign-ins without an entity", async () => {
     assert.equal((await server.patch("/api/v1/team/5/active", { active: false })).status, 204);
     let log = (await server.get("/api/v1/team/1/activity")).json;
@@ -278,6 +320,19 @@ describe("billing", () => {
     assert.equal(paid.status, 302);
     assert.equal(paid.headers.get("location"), returnUrl);
     assert.equal((await server.get("/api/v1/billing/subscription")).json.planName, "Агентство");
+  });
+
+  it("refuses to check out the plan being trialled, in a sentence", async () => {
+    const answer = await server.post("/api/v1/billing/checkout", { planCode: "pro", months: 1, returnUrl });
+    assert.equal(answer.status, 409);
+    assert.match(answer.json.detail, /^Тариф «Профи» уже подключён на пробный период/);
+  });
+
+  it("serves the page the payment sends the browser back to, without a token", async () => {
+    const page = await server.get("/billing/return", null);
+    assert.equal(page.status, 200);
+    assert.match(page.headers.get("content-type") ?? "", /^text\/html/);
+    assert.match(page.text, /Оплата завершена/);
   });
 
   it("sets or removes the subscription through the test control", async () => {

@@ -164,6 +164,34 @@ describe("tasks", () => {
     assert.equal((await server.del(`/api/v1/tasks/${id}`)).status, 404);
   });
 
+  it("lists open tasks first, by due time, an open one without a due time before the done ones", async () => {
+    const created = await server.post("/api/v1/tasks", {
+      title: "Без срока", description: null, priority: "Normal", dueAt: null, assignedToUserId: null, relatedObjectId: null,
+    });
+    const rows: { id: number; status: string; dueAt: string | null }[] = [];
+    for (const page of [1, 2, 3]) rows.push(...(await server.get(`/api/v1/tasks?page=${page}&pageSize=20`)).json.items);
+    const open = (t: { status: string }) => ["New", "InProgress", "Postponed"].includes(t.status);
+    const firstClosed = rows.findIndex((t) => !open(t));
+    assert.ok(rows.slice(firstClosed).every((t) => !open(t)), "no open task after a closed one");
+    const mine = rows.findIndex((t) => t.id === created.json.id);
+    assert.ok(mine < firstClosed, `the new task at ${mine}, the first closed at ${firstClosed}`);
+    const openDue = rows.slice(0, firstClosed).map((t) => t.dueAt ?? "~");
+    assert.deepEqual(openDue, [...openDue].sort(), "open tasks by due time, no-due last");
+  });
+
+  it("offers and takes as assignees only members who can act", async () => {
+    const names = (await server.get("/api/v1/team")).json.map((m: { name: string }) => m.name);
+    for (const name of ["Павел Орлов", "Ксения Фёдорова", "Наталья Новикова"]) assert.ok(!names.includes(name), name);
+    for (const name of ["Ольга Смирнова", "Алексей Петров", "Пётр Ёлкин"]) assert.ok(names.includes(name), name);
+    // Invited, no desktop access, blocked: refused wherever a member takes work.
+    for (const id of [9, 8, 7]) {
+      assertRefused(await server.patch("/api/v1/tasks/1/assign", { userId: id }), "userId");
+      assertRefused(await server.patch("/api/v1/leads/1/assign", { managerId: String(id) }), "managerId");
+    }
+    const perManager = (await server.get("/api/v1/analytics")).json.perManager.map((r: { name: string }) => r.name);
+    assert.ok(perManager.every((name: string) => names.includes(name)), `${perManager}`);
+  });
+
   const badTasks: [string, string, Record<string, unknown>, string][] = [
     ["POST", "/api/v1/tasks", { title: "x", description: null, priority: "Normal", dueAt: "завтра", assignedToUserId: null, relatedObjectId: null }, "dueAt"],
     ["POST", "/api/v1/tasks", { title: "x", description: null, priority: "Normal", dueAt: null, assignedToUserId: null }, "relatedObjectId"],
@@ -185,9 +213,21 @@ describe("deals and calls", () => {
     const open = (await server.get("/api/v1/deals?status=Open&manager=4")).json;
     assert.ok(open.items.length > 0);
     for (const d of open.items) assert.equal(d.status, "Open");
-    const sum = open.items.reduce((s: number, d: { amount: number | null }) => s + (d.amount ?? 0), 0);
+    const sum = open.items.reduce((s: number, d: { amount: number | null; dealType: string }) => s + (d.dealType === "Sale" ? (d.amount ?? 0) : 0), 0);
     assert.deepEqual(open.totals, { count: open.items.length, sum });
     assertRefused(await server.get("/api/v1/deals?page=1"), "page");
+  });
+
+  it("sums the volume: sale prices of deals not cancelled, never a monthly rent", async () => {
+    type Row = { amount: number | null; status: string; dealType: string };
+    const all: { items: Row[]; totals: { count: number; sum: number } } = (await server.get("/api/v1/deals?")).json;
+    const amount = (rows: Row[]) => rows.reduce((s, d) => s + (d.amount ?? 0), 0);
+    const cancelled = all.items.filter((d) => d.status === "Cancelled" && d.amount !== null);
+    const rents = all.items.filter((d) => d.dealType === "Rent" && d.status !== "Cancelled" && d.amount !== null);
+    assert.ok(cancelled.length > 0 && rents.length > 0, "the seed has cancelled deals and rents with amounts");
+    assert.equal(all.totals.sum, amount(all.items.filter((d) => d.status !== "Cancelled" && d.dealType === "Sale")));
+    assert.equal((await server.get("/api/v1/deals?status=Cancelled")).json.totals.sum, 0);
+    assert.equal((await server.get("/api/v1/deals?status=Cancelled")).json.totals.count, cancelled.length + all.items.filter((d) => d.status === "Cancelled" && d.amount === null).length);
   });
 
   it("keeps a blocked member's deal, whose manager the team list does not offer", async () => {
@@ -222,6 +262,25 @@ describe("deals and calls", () => {
     assert.deepEqual(new Set(items.map((c) => c.direction)), new Set(["In", "Out", "Inbound", "Outbound"]));
   });
 
+  it("writes each call as its direction allows, and never before its lead came in", async () => {
+    const calls = [];
+    for (const page of [1, 2, 3, 4]) calls.push(...(await server.get(`/api/v1/calls?page=${page}&pageSize=20`)).json.items);
+    const allowed: Record<string, string[]> = {
+      Inbound: ["Принят", "Пропущен"],
+      In: ["Принят", "Пропущен"],
+      Outbound: ["Принят", "Занято", "Без ответа"],
+      Out: ["Принят", "Занято", "Без ответа"],
+    };
+    for (const c of calls) assert.ok(allowed[c.direction].includes(c.status), `call #${c.id}: ${c.direction} ${c.status}`);
+    for (const status of ["Пропущен", "Занято", "Без ответа"]) assert.ok(calls.some((c) => c.status === status), status);
+    const linked = calls.filter((c) => c.leadId !== null);
+    assert.equal(linked.length, 48);
+    for (const c of linked) {
+      const lead = (await server.get(`/api/v1/leads/${c.leadId}`)).json;
+      assert.ok(lead.createdAt <= c.callDate, `call #${c.id} at ${c.callDate}, lead #${lead.id} created ${lead.createdAt}`);
+    }
+  });
+
   it("pages the call journal and serves recordings", async () => {
     const first = (await server.get("/api/v1/calls?page=1&pageSize=20")).json;
     assert.equal(first.total, 80);
@@ -251,5 +310,13 @@ describe("dashboard and analytics", () => {
     const counts = analytics.funnel.map((step: { count: number }) => step.count);
     assert.deepEqual(counts, [...counts].sort((a, b) => b - a));
     assert.equal(counts.at(-1), analytics.kpis.wonLeads);
+  });
+
+  it("names the funnel's steps apart from the one-status filters whose counts differ", async () => {
+    const analytics = (await server.get("/api/v1/analytics")).json;
+    const filterWords = ["В работе", "Показ назначен"];
+    for (const step of analytics.funnel.slice(1, -1)) {
+      assert.ok(!filterWords.includes(step.name), `«${step.name}» reads as the filter of that name`);
+    }
   });
 });

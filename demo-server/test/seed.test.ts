@@ -19,7 +19,7 @@ describe("seed", () => {
       calls: data.calls.length,
       feedPlatforms: data.feedPlatforms.length,
     };
-    assert.deepEqual(sizes, { members: 9, offices: 3, objects: 60, leads: 120, clients: 40, tasks: 50, deals: 30, calls: 80, feedPlatforms: 3 });
+    assert.deepEqual(sizes, { members: 10, offices: 3, objects: 60, leads: 120, clients: 40, tasks: 50, deals: 30, calls: 80, feedPlatforms: 3 });
   });
 
   it("covers every role, kind, deal, status and source", () => {

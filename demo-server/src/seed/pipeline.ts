@@ -23,10 +23,12 @@ export function seedClients(ctx: SeedContext): Client[] {
   const clients: Client[] = [];
   for (let i = 0; i < 40; i++) {
     const female = i % 2 === 1;
-    const first = female ? FEMALE_FIRST[(i * 7) % FEMALE_FIRST.length] : MALE_FIRST[(i * 5) % MALE_FIRST.length];
+    const listFirst = female ? FEMALE_FIRST[(i * 7) % FEMALE_FIRST.length] : MALE_FIRST[(i * 5) % MALE_FIRST.length];
     const maleLast = MALE_LAST[(i * 3) % MALE_LAST.length];
-    const last = female ? femaleLast(maleLast) : maleLast;
-    const name = `${first} ${last}`;
+    // A long double-barrelled name that has to wrap, and "ё" beyond the lists' own.
+    const [first, last] =
+      i === 10 ? ["Константин", "Воскресенский-Преображенский"] : i === 5 ? ["Алёна", "Королёва"] : [listFirst, female ? femaleLast(maleLast) : maleLast];
+    const name = i === 10 ? `${first} Вячеславович ${last}` : `${first} ${last}`;
     const email = rng.chance(0.6) ? `${translit(first)}.${translit(last)}${i}@${rng.pick(EMAIL_DOMAINS)}` : null;
     clients.push({
       id: ctx.nextId("client"),

@@ -42,7 +42,8 @@ export function generateSeed(now: Date): Data {
       ogrn: "1157746123456",
       kpp: "770101001",
       contactEmail: "info@velmar.ru",
-      contactPhone: "+7 (495) 120-45-67",
+      // Typed without a mask, as agencies often enter it.
+      contactPhone: "84951204567",
       subdomain: "velmar",
       customDomain: null,
       accentColorOverride: null,

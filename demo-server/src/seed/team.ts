@@ -16,10 +16,12 @@ interface MemberSeed {
   status?: Member["status"];
   desktop?: boolean;
   job: string;
+  /** A phone as typed by hand, kept as given; otherwise a generated one. */
+  phone?: string;
 }
 
 const MEMBERS: MemberSeed[] = [
-  { first: "Ольга", last: "Смирнова", middle: "Викторовна", email: "demo@velmar.ru", role: "owner", office: 1, job: "Директор агентства" },
+  { first: "Ольга", last: "Смирнова", middle: "Викторовна", email: "demo@velmar.ru", role: "owner", office: 1, job: "Директор агентства", phone: "89991234567" },
   { first: "Дмитрий", last: "Волков", middle: "Андреевич", email: "admin@velmar.ru", role: "admin", office: 1, job: "Администратор CRM" },
   { first: "Елена", last: "Кузнецова", middle: "Сергеевна", email: "kuznetsova@velmar.ru", role: "office_head", office: 2, job: "Руководитель отдела продаж" },
   { first: "Алексей", last: "Петров", middle: "Игоревич", email: "petrov@velmar.ru", role: "manager", office: 1, job: "Риелтор" },
@@ -29,13 +31,18 @@ const MEMBERS: MemberSeed[] = [
   { first: "Ксения", last: "Фёдорова", middle: "Алексеевна", email: "assistant@velmar.ru", role: "assistant", office: 1, desktop: false, job: "Помощник риелтора" },
   // Invited and never signed in; last, with no random phone, so the data seeded after stays the same.
   { first: "Павел", last: "Орлов", middle: "Сергеевич", email: "orlov@velmar.ru", role: "viewer", office: 2, status: "Invited", job: "Стажёр" },
+  // The account of a viewer who signs in; a phone typed without a mask.
+  { first: "Пётр", last: "Ёлкин", middle: "Семёнович", email: "elkin@velmar.ru", role: "viewer", office: 1, job: "Аналитик", phone: "89161234567" },
 ];
 
 export function seedMembers(ctx: SeedContext): Member[] {
   return MEMBERS.map((s, i) => {
     const id = ctx.nextId("member");
     const invited = s.status === "Invited";
-    const phone = invited ? null : ctx.rng.phone();
+    // The first nine members draw a generated phone (a typed one replaces it) and the later ones
+    // draw none, so the random data seeded after them stays as it was.
+    const generated = invited || i >= 9 ? null : ctx.rng.phone();
+    const phone = s.phone ?? generated;
     return {
       id,
       email: s.email,
