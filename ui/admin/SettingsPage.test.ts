@@ -123,10 +123,11 @@ describe('agency settings', { timeout: 30000 }, () => {
     expect(screen.getByRole('button', { name: 'Сохранить' })).toBeEnabled();
   });
 
-  it('keeps the spinner when the agency record fails, and the other records still load', async () => {
+  it('stops the spinner when the agency record is refused, and the other records still load', async () => {
     const { user } = await mounted({ 'GET /api/v1/settings/agency': failWith('Нет доступа') });
     expect(screen.getByText('Нет доступа')).toHaveClass('error');
-    expect(document.querySelector('.spinner')).not.toBeNull();
+    await waitFor(() => expect(document.querySelector('.spinner')).toBeNull());
+    expect(screen.queryByRole('button', { name: 'Сохранить' })).toBeNull();
     await user.click(tab('Карты'));
     expect(field('API-ключ Яндекс.Карт')).toHaveValue('ymaps-secret');
   });
@@ -148,11 +149,12 @@ describe('maps', { timeout: 30000 }, () => {
     );
   });
 
-  it('keeps the spinner without a message when the maps record fails', async () => {
+  it('stops the spinner without a message when the maps record fails', async () => {
     const { user } = await mounted({ 'GET /api/v1/settings/maps': failWith('Сбой') });
     await user.click(tab('Карты'));
-    expect(document.querySelector('.spinner')).not.toBeNull();
+    await waitFor(() => expect(document.querySelector('.spinner')).toBeNull());
     expect(screen.queryByText('Сбой')).toBeNull();
+    expect(screen.queryByRole('button', { name: 'Сохранить' })).toBeNull();
   });
 });
 

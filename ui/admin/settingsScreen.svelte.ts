@@ -25,6 +25,9 @@ export class SettingsScreen {
 
   tab = $state<SettingsTab>('agency');
   agency = $state<AgencyRecord | null>(null);
+  /** The agency or maps record was refused: its tab stops the spinner (the error line says why). */
+  agencyFailed = $state(false);
+  mapsFailed = $state(false);
   agencySaving = $state(false);
   maps = $state<MapsRecord | null>(null);
   mapsSaving = $state(false);
@@ -37,13 +40,15 @@ export class SettingsScreen {
 
   /** The four records, one after another; only the agency's failure is reported. */
   async open(): Promise<void> {
-    await this.screen.refresh('agency', () => api.get<Record<string, unknown>>(settingsPaths.agency), (answer) => {
+    const agencyLoaded = await this.screen.refresh('agency', () => api.get<Record<string, unknown>>(settingsPaths.agency), (answer) => {
       this.agency = readAgency(answer ?? {});
     });
     if (!this.screen.active) return;
+    this.agencyFailed = !agencyLoaded;
     const maps = await this.screen.quietly(() => api.get<Partial<MapsRecord> | null>(settingsPaths.maps));
-    if (maps !== undefined) this.maps = readMaps(maps);
     if (!this.screen.active) return;
+    if (maps !== undefined) this.maps = readMaps(maps);
+    else this.mapsFailed = true;
     const dadata = await this.screen.quietly(() => api.get<{ key?: string | null } | null>(settingsPaths.dadata));
     if (dadata !== undefined) this.dadataKey = readDadataKey(dadata);
     if (!this.screen.active) return;
