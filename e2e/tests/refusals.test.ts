@@ -62,11 +62,17 @@ function shown(): Promise<Shown> {
   );
 }
 
-/** Opens the screen from the sidebar and waits until its answer came and the page settled on it. */
-async function open(screen: Screen): Promise<Shown> {
-  const since = await e2e.server.mark();
-  await e2e.page.click({ css: 'nav .navlink', text: screen.label });
-  await e2e.page.waitForHash(`#/${screen.route}`);
+/**
+ * Opens the screen from the sidebar (unless it is the one shown, loaded after
+ * `shownSince`) and waits until its answer came and the page settled on it.
+ */
+async function open(screen: Screen, shownSince = 0): Promise<Shown> {
+  let since = shownSince;
+  if ((await e2e.page.hash()) !== `#/${screen.route}`) {
+    since = await e2e.server.mark();
+    await e2e.page.click({ css: 'nav .navlink', text: screen.label });
+    await e2e.page.waitForHash(`#/${screen.route}`);
+  }
   await e2e.page.waitUntil(`the answer of ${screen.path}`, async () =>
     (await e2e.server.log({ since, path: screen.path })).some((entry) => entry.method === 'GET'),
   );
@@ -77,12 +83,14 @@ async function open(screen: Screen): Promise<Shown> {
 }
 
 async function everyScreen(account: { email: string; password: string }, name: string): Promise<void> {
+  const signedIn = await e2e.server.mark();
   await e2e.signIn(account);
   for (const screen of SCREENS) {
-    const now = await open(screen);
+    const now = await open(screen, signedIn);
     const where = `${name} on ${screen.route}`;
     assert.equal(now.spinners, 0, `${where}: a spinner is left`);
-    assert.equal(now.blankCards, 0, `${where}: a card shows nothing`);
+    // A card may stay empty under the refusal (the roles list does), never without a word.
+    if (now.errors.length === 0) assert.equal(now.blankCards, 0, `${where}: a card shows nothing`);
     if (screen.refused === null) {
       assert.deepEqual(now.errors, [], `${where}: ${now.errors.join(' | ')}`);
     } else {
