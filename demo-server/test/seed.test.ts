@@ -56,6 +56,25 @@ describe("seed", () => {
     assert.ok(data.audit.filter((e) => e.action === "login").every((e) => e.entityType === null && e.title === null));
   });
 
+  it("has the edges real data has: typed phones, names with ё, a long name, objects without photos", () => {
+    const typed = /^8\d{10}$/;
+    assert.match(data.members.find((m) => m.email === "demo@velmar.ru")?.phone ?? "", typed, "the demo profile");
+    assert.ok(data.members.some((m) => m.roleCode !== "owner" && typed.test(m.phone ?? "")), "another member");
+    assert.match(data.agency.contactPhone ?? "", typed, "the agency's contact phone");
+    assert.ok(data.clients.some((c) => c.name.includes("ё")), "a client with ё");
+    assert.ok(data.leads.some((l) => l.contactName.includes("ё")), "a lead with ё");
+    assert.ok(data.clients.some((c) => c.name.length > 40), "a name that wraps");
+    assert.ok(data.leads.some((l) => l.contactName.length > 40), "a lead's name that wraps");
+    assert.ok(data.objects.some((o) => o.status === "Active" && o.photos.length === 0), "an active object without photos");
+  });
+
+  it("seeds one account per kind of user, each signing in with the demo password", () => {
+    for (const [email, role] of [["demo@velmar.ru", "owner"], ["kuznetsova@velmar.ru", "office_head"], ["petrov@velmar.ru", "manager"], ["elkin@velmar.ru", "viewer"]]) {
+      const member = data.members.find((m) => m.email === email);
+      assert.deepEqual([member?.roleCode, member?.status, member?.desktopAccess, member?.password], [role, "Active", true, "demo1234"], email);
+    }
+  });
+
   it("has each office head in the office they head", () => {
     for (const office of data.offices) {
       const head = data.members.find((m) => m.id === office.headUserId);
