@@ -153,11 +153,21 @@ export class Page {
     return this.find({ css, text }, timeoutMs);
   }
 
-  /** Waits until no visible element matches. */
+  /**
+   * Waits until no visible element matches. The page answers yes or no rather
+   * than the element: an element removed while its reference is being handed
+   * back would fail the wait as stale, though going away is what it waits for.
+   */
   async waitForGone(where: Where, timeoutMs?: number): Promise<void> {
+    const target = asTarget(where);
     await this.waitUntil(
-      `${describe(asTarget(where))} to go away`,
-      async () => (await this.query(where)) === null,
+      `${describe(target)} to go away`,
+      () =>
+        this.session.execute<boolean>(`return (function () { ${FIND_SCRIPT} }).apply(null, arguments) === null;`, [
+          target.css,
+          target.text ?? null,
+          target.exact ?? false,
+        ]),
       timeoutMs,
     );
   }

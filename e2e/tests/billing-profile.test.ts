@@ -47,7 +47,12 @@ e2e.test('"Перейти" on a dearer plan opens the payment page in the browse
   assert.ok(checkout);
   assert.equal(checkout.url, '/api/v1/billing/checkout');
   assert.deepEqual(Object.keys(checkout.body as object), ['planCode', 'months', 'returnUrl']);
-  assert.deepEqual({ ...(checkout.body as object), returnUrl: '' }, { planCode: 'agency', months: 1, returnUrl: '' });
+  // A test build returns to its own demo server's page, never to the production site.
+  const returnUrl = `${e2e.env.baseUrl}/billing/return`;
+  assert.deepEqual(checkout.body, { planCode: 'agency', months: 1, returnUrl });
+  const back = await fetch(returnUrl);
+  assert.equal(back.status, 200);
+  assert.match(await back.text(), /Оплата завершена/);
   assert.match((await browser.list())[0] ?? '', new RegExp(`^${e2e.env.baseUrl}/pay/\\d+$`));
 
   await page.click({ css: '.grid > .card:nth-child(1) button', text: 'Перейти', exact: true });

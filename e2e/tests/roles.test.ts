@@ -73,9 +73,12 @@ e2e.test('create a role as a copy of another and change its permissions', async 
   await settled('Роли: Просмотр', 'true');
   await settled('Роли: Создание', 'true');
   await e2e.server.latency(0);
-  assert.deepEqual(await sent(since), [
-    { method: 'PATCH', url: '/api/v1/roles/8/permission', body: { key: 'roles.view', scope: 3 }, status: 204 },
+  // Both are in flight at once, on two of the host's workers: they reach the server in either order.
+  const byKey = (entries: ReturnType<typeof request>[]) =>
+    [...entries].sort((a, b) => JSON.stringify(a.body).localeCompare(JSON.stringify(b.body)));
+  assert.deepEqual(byKey(await sent(since)), [
     { method: 'PATCH', url: '/api/v1/roles/8/permission', body: { key: 'roles.create', scope: 3 }, status: 204 },
+    { method: 'PATCH', url: '/api/v1/roles/8/permission', body: { key: 'roles.view', scope: 3 }, status: 204 },
   ]);
 
   // A fresh load of the role shows exactly what the server now holds.
