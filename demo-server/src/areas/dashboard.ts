@@ -72,8 +72,8 @@ function analytics(app: App, me: Member) {
     funnel: [
       // Every lead, as the "Всего заявок" tile counts them: one answer, one figure.
       { name: "Все заявки", count: leads.length },
-      { name: "Взяты в работу (и дальше)", count: count("InProgress") + count("Scheduled") + count("Won") },
-      { name: "Дошли до показа (и дальше)", count: count("Scheduled") + count("Won") },
+      { name: "Взяты в работу", count: count("InProgress") + count("Scheduled") + count("Won") },
+      { name: "Дошли до показа", count: count("Scheduled") + count("Won") },
       { name: "Успех", count: count("Won") },
     ],
     bySource,
