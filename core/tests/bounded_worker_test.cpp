@@ -19,15 +19,17 @@ using Outcome = BoundedWorker::Outcome;
 // What a call saw; shared with the worker, which may outlive the test's frame.
 struct Trace {
   std::promise<void> started;
+  std::promise<void> given_up;  // set by the test once the caller has returned
   std::atomic<bool> finished = false;
   std::atomic<bool> cancelled = false;
 };
 
-// A call that takes 200 ms whatever happens, as a libsecret call waiting on
-// an unlock prompt that ignores its cancellable.
+// A call that goes on for 200 ms after its caller gave it up, ignoring its
+// cancellable, as a libsecret call waiting on an unlock prompt does.
 std::function<void(GCancellable*)> ignores_cancellation(const std::shared_ptr<Trace>& trace) {
   return [trace](GCancellable* cancel) {
     trace->started.set_value();
+    trace->given_up.get_future().wait();
     std::this_thread::sleep_for(200ms);
     trace->cancelled = g_cancellable_is_cancelled(cancel);
     trace->finished = true;
@@ -42,7 +44,7 @@ TEST(BoundedWorker, ACallGivenUpRunsOnAndTheNextOneWaitsForIt) {
     Outcome given_up;
   };
   for (const auto& c : {Case{"stopped", std::nullopt, true, Outcome::stopped},
-                        Case{"out of time", 50ms, false, Outcome::timed_out}}) {
+                        Case{"out of time", 500ms, false, Outcome::timed_out}}) {
     SCOPED_TRACE(c.name);
     BoundedWorker worker;
     const auto first = std::make_shared<Trace>();
@@ -56,7 +58,7 @@ TEST(BoundedWorker, ACallGivenUpRunsOnAndTheNextOneWaitsForIt) {
       stop.request_stop();
     }
     EXPECT_EQ(caller.get(), c.given_up);
-    EXPECT_FALSE(first->finished);
+    first->given_up.set_value();
 
     bool first_done_before = false;
     EXPECT_EQ(
@@ -88,6 +90,7 @@ TEST(BoundedWorker, ACallGivenUpBeforeItBeganNeverRuns) {
   EXPECT_EQ(stopped.get(), Outcome::stopped);
   EXPECT_EQ(worker.run(count, 20ms, {}), Outcome::busy);
 
+  first->given_up.set_value();
   EXPECT_EQ(running.get(), Outcome::done);
   EXPECT_EQ(worker.run([](GCancellable*) {}, std::nullopt, {}), Outcome::done);
   EXPECT_EQ(ran->load(), 0);
