@@ -57,23 +57,29 @@ const std::vector<AnswerCase> kAnswers = {
     {"invalid_utf8_in_refusal", 400, "bad \xff", {}, "bad \xEF\xBF\xBD"},
 };
 
-// A value this deep would overflow the stack when written out again.
-TEST(Request, AnswersNestedTooDeeplyAreRefused) {
+// A value deeper than the limit would overflow the stack when written out
+// again, so it never becomes a value: a successful answer that deep is read
+// as one that is not JSON (null), and a refusal keeps its text as the sentence.
+TEST(Request, AnswersNestedTooDeeplyAreNeverValues) {
   const auto nested = [](std::size_t depth) {
     return std::string(depth, '[') + std::string(depth, ']');
   };
+  const std::string bracket_text = "ошибка разбора у " + std::string(300, '[') + " (строка 1)";
   struct Case {
     int status;
     std::string body;
-    bool refused;
+    std::optional<std::string> value;  // the JSON returned, dumped; else the body is the sentence
   };
   const std::vector<Case> cases = {
-      {200, nested(100000), true},
-      {500, nested(100000), true},
-      {200, nested(257), true},
-      {200, R"({"a":)" + nested(256) + "}", true},
-      {200, nested(256), false},
-      {200, R"({"text":")" + std::string(1000, '[') + R"("})", false},  // brackets in a string
+      {200, nested(100000), "null"},
+      {201, nested(257), "null"},
+      {200, R"({"a":)" + nested(256) + "}", "null"},
+      {200, nested(256), nested(256)},
+      {200, R"({"text":")" + std::string(1000, '[') + R"("})",  // brackets in a string
+       R"({"text":")" + std::string(1000, '[') + R"("})"},
+      {500, nested(100000), {}},
+      {400, bracket_text, {}},
+      {422, R"({"detail":)" + nested(300) + "}", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.status) + " " + c.body.substr(0, 20));
@@ -82,12 +88,13 @@ TEST(Request, AnswersNestedTooDeeplyAreRefused) {
     });
     auto h = make_harness(server.base_url());
     const auto result = h.client->request("GET", "/api/v1/objects", std::nullopt);
-    if (c.refused) {
-      ASSERT_FALSE(result.has_value());
-      EXPECT_EQ(result.error().message(), "разбор JSON: вложенность глубже 256 уровней");
+    if (c.value) {
+      ASSERT_TRUE(result.has_value()) << result.error().message().substr(0, 100);
+      EXPECT_EQ(result->dump(), *c.value);
     } else {
-      ASSERT_TRUE(result.has_value()) << result.error().message();
-      EXPECT_EQ(result->dump(), c.body);
+      ASSERT_FALSE(result.has_value());
+      EXPECT_TRUE(result.error().is<velmar_core::error::Message>());
+      EXPECT_EQ(result.error().message(), c.body);
     }
   }
 }

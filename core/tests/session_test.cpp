@@ -169,6 +169,39 @@ TEST(Refresh, RefusalSignsOutAndDeletesTheStoredItem) {
   }
 }
 
+// Only a refusal of the refresh token itself signs out. A proxy that is
+// down or a server that asks to slow down says nothing about the session:
+// the pair stays, and the request fails with the answer's sentence.
+TEST(Refresh, ATransientFailureKeepsThePair) {
+  struct Case {
+    int status;
+    std::string body;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {502, "", "Ошибка 502"},
+      {503, "Service Unavailable", "Service Unavailable"},
+      {429, R"({"detail":"Слишком много запросов"})", "Слишком много запросов"},
+      {500, R"({"title":"сбой"})", "сбой"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    TokenServer backend(c.status, c.body);
+    auto h = make_harness(backend.server.base_url());
+    const auto result = h.client->request("GET", "/api/v1/objects", std::nullopt);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().message(), c.error);
+    EXPECT_TRUE(h.client->is_authenticated());
+    EXPECT_EQ(h.client->refresh_token(), "r1");
+    EXPECT_EQ(h.stored(), (Tokens{"a1", "r1"}));
+
+    // The next request tries again with the same pair.
+    EXPECT_FALSE(h.client->request("GET", "/api/v1/objects", std::nullopt).has_value());
+    EXPECT_EQ(backend.server.count(kRefresh), 2u);
+    EXPECT_EQ(backend.server.seen().back().body, R"({"refreshToken":"r1","deviceId":"desktop"})");
+  }
+}
+
 TEST(Refresh, BadAnswerOrNoNetworkLeavesThePair) {
   TokenServer backend(200, R"({"accessToken":"a2"})");
   auto h = make_harness(backend.server.base_url());
@@ -231,6 +264,37 @@ TEST(Refresh, LateRefusalKeepsANewerPair) {
   EXPECT_TRUE(refused.error().is<velmar_core::error::Unauthorized>());
   EXPECT_EQ(h.client->access_token(), "a9");
   EXPECT_EQ(h.stored(), (Tokens{"a9", "r9"}));
+}
+
+// A new pair that arrives after a sign-out must not sign the user back in:
+// the answer belongs to a session that is over.
+TEST(Refresh, LateSuccessAfterSignOutStaysSignedOut) {
+  std::promise<void> signed_out;
+  auto signed_out_future = signed_out.get_future().share();
+  TestServer server([&](const Seen& seen, httplib::Response& response) {
+    if (seen.target == kRefresh) {
+      signed_out_future.wait();
+      reply_json(response, 200, R"({"accessToken":"a2","refreshToken":"r2"})");
+    } else {
+      reply_json(response, 200, R"({"ok":true})");
+    }
+  });
+  auto h = make_harness(server.base_url());
+  auto refreshing = std::async(std::launch::async, [&] { return h.client->refresh(); });
+  while (server.count(kRefresh) == 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  h.client->logout();
+  signed_out.set_value();
+  static_cast<void>(refreshing.get());
+
+  EXPECT_FALSE(h.client->is_authenticated());
+  EXPECT_EQ(h.client->access_token(), std::nullopt);
+  EXPECT_TRUE(h.client->flush_store(std::chrono::seconds(10)));
+  EXPECT_EQ(h.backend->read(velmar_test::kService, "tokens", {}).value(), std::nullopt);
+  EXPECT_EQ(h.client->request("GET", "/api/v1/objects", std::nullopt).error().message(),
+            "не авторизован");
+  EXPECT_EQ(server.count(), 1u);
 }
 
 // A 401 that came back with a token that has since been replaced (by another

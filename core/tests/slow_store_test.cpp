@@ -1,11 +1,13 @@
 // A credential store that takes its time (a locked keyring waiting for its
 // unlock prompt) never holds the caller, loses no sign-in and no sign-out.
+#include "support/slow_store.hpp"
+
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 
 #include "support/harness.hpp"
-#include "support/slow_store.hpp"
 #include "support/test_server.hpp"
 
 namespace {
@@ -47,9 +49,8 @@ TEST(SlowStore, StartDoesNotWaitAndRequestsWaitForTheStoredPair) {
   std::promise<bool> loaded;
   client.when_loaded([&] { loaded.set_value(client.is_authenticated()); });
   // A request made meanwhile waits for the stored pair instead of failing.
-  auto answer = std::async(std::launch::async, [&] {
-    return client.request("GET", "/api/v1/profile", std::nullopt);
-  });
+  auto answer = std::async(std::launch::async,
+                           [&] { return client.request("GET", "/api/v1/profile", std::nullopt); });
   auto signed_in = loaded.get_future();
   ASSERT_EQ(signed_in.wait_for(10s), std::future_status::ready);
   EXPECT_TRUE(signed_in.get());
@@ -75,27 +76,89 @@ TEST(SlowStore, ASignInIsSavedAndTheCallerDoesNotWait) {
             (Tokens{"A", "R"}));
 }
 
-TEST(SlowStore, ASignOutIsNotLostBehindAStuckSave) {
+// A keyring locked while signed in: the save of a refreshed pair waits for
+// the unlock prompt, and the user signs out instead of answering. The save
+// is never given up (giving up a call that waits on a prompt can leave the
+// store stuck for good): the sign-out waits behind it and wins.
+TEST(SlowStore, ASignOutWaitsBehindASaveThatWaitsForThePrompt) {
   auto server = crm();
   auto memory = velmar_core::auth::memory_store();
   ASSERT_TRUE(velmar_core::auth::TokenStore(velmar_test::kService, memory).save({"a0", "r0"}));
   const auto slow = std::make_shared<SlowStore>(0ms, memory);
-  slow->writes_hang = true;  // the save of the sign-in never ends by itself
+  slow->writes_hang = true;  // until the prompt is answered
   velmar_core::api::ApiClient client(server.base_url(),
                                      velmar_core::auth::TokenStore(velmar_test::kService, slow),
                                      velmar_test::trusting_test_ca());
   ASSERT_TRUE(client.flush_store(5s));
   ASSERT_TRUE(client.login("a@b.ru", "pw").has_value());
-  EXPECT_FALSE(client.flush_store(300ms));  // the save is stuck
+  EXPECT_FALSE(client.flush_store(300ms));  // the save waits for the prompt
+  client.set_tokens(Tokens{"B", "RB"});     // overtaken by the sign-out below
 
   const auto start = std::chrono::steady_clock::now();
   client.logout();
   EXPECT_LT(since(start), 100ms);
   EXPECT_FALSE(client.is_authenticated());
-  EXPECT_TRUE(client.flush_store(5s));  // the stuck save gave way to the sign-out
-  EXPECT_EQ(slow->stopped_writes, 1);
+  EXPECT_FALSE(client.flush_store(300ms));  // still behind the save
+
+  slow->release_writes();  // the user answers the prompt
+  EXPECT_TRUE(client.flush_store(5s));
+  EXPECT_EQ(slow->stopped_writes.load(), 0);
+  EXPECT_EQ(slow->written(), (std::vector<std::string>{R"({"access":"A","refresh":"R"})", ""}));
   EXPECT_EQ(velmar_core::auth::TokenStore(velmar_test::kService, memory).load().value(),
             std::nullopt);
+}
+
+// A store that, once armed, refuses the next change as busy (an earlier call
+// still held it) and takes the rest.
+class BusyOnce final : public velmar_core::auth::CredentialStore {
+ public:
+  explicit BusyOnce(std::shared_ptr<CredentialStore> inner) : inner_(std::move(inner)) {}
+
+  void arm() { refused_ = false; }
+
+  velmar_core::error::Result<std::optional<std::string>> read(const std::string& service,
+                                                              const std::string& account,
+                                                              std::stop_token stop) override {
+    return inner_->read(service, account, stop);
+  }
+  velmar_core::error::Result<void> write(const std::string& service, const std::string& account,
+                                         const std::string& secret, std::stop_token stop) override {
+    if (refuse()) {
+      return std::unexpected(busy());
+    }
+    return inner_->write(service, account, secret, stop);
+  }
+  velmar_core::error::Result<void> remove(const std::string& service, const std::string& account,
+                                          std::stop_token stop) override {
+    if (refuse()) {
+      return std::unexpected(busy());
+    }
+    return inner_->remove(service, account, stop);
+  }
+
+ private:
+  static velmar_core::error::ApiError busy() {
+    return velmar_core::error::Keychain{.description = "busy", .busy = true};
+  }
+  bool refuse() { return !refused_.exchange(true); }
+
+  std::shared_ptr<CredentialStore> inner_;
+  std::atomic<bool> refused_ = true;
+};
+
+TEST(SlowStore, AChangeRefusedAsBusyIsStoredLater) {
+  struct Case {
+    const char* name;
+    std::optional<Tokens> change;
+  };
+  for (const auto& c : {Case{"sign-in", Tokens{"A", "R"}}, Case{"sign-out", std::nullopt}}) {
+    SCOPED_TRACE(c.name);
+    const auto busy_once = std::make_shared<BusyOnce>(velmar_core::auth::memory_store());
+    auto h = velmar_test::make_harness(velmar_test::kDeadServer, Tokens{"a0", "r0"}, busy_once);
+    busy_once->arm();
+    h.client->set_tokens(c.change);
+    EXPECT_EQ(h.stored(), c.change);
+  }
 }
 
 }  // namespace

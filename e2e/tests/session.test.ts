@@ -1,7 +1,11 @@
 // Signing in and out in the real window against the demo CRM server, and what
 // the user sees when the server expires or revokes the session.
 import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import { promisify } from 'node:util';
 import { endToEnd, storedSignIn } from '../src/harness.ts';
+
+const run = promisify(execFile);
 
 const e2e = endToEnd(import.meta.url);
 
@@ -95,4 +99,46 @@ e2e.test('signing out shows an empty sign-in screen, also after a restart', asyn
   await e2e.restart();
   await e2e.page.find('#email');
   assert.equal(await e2e.page.query('aside.sidebar'), null);
+});
+
+/**
+ * Locks the keyring of the test session, as a screen lock or the keyring's own
+ * tool does. Its unlock prompt is started by the bus, which is then told the
+ * display, so the prompt shows there instead of failing at once.
+ */
+async function lockKeyring(): Promise<void> {
+  await run('dbus-update-activation-environment', ['DISPLAY', 'XAUTHORITY']);
+  const service = ['--dest', 'org.freedesktop.secrets', '--object-path', '/org/freedesktop/secrets'];
+  const lock = ['--method', 'org.freedesktop.Secret.Service.Lock'];
+  await run('gdbus', ['call', '--session', ...service, ...lock, "['/org/freedesktop/secrets/collection/login']"]);
+}
+
+/** Types the keyring's password into its unlock prompt. */
+async function answerUnlockPrompt(): Promise<void> {
+  const search = ['search', '--sync', '--onlyvisible', '--name', 'Unlock Login Keyring'];
+  const { stdout } = await run('xdotool', search, { timeout: 20000 });
+  const window = stdout.trim().split('\n')[0];
+  assert.ok(window, 'the unlock prompt shows');
+  await run('xdotool', ['windowfocus', '--sync', window]);
+  await run('xdotool', ['mousemove', '--window', window, '20', '20']);
+  await run('xdotool', ['type', '--delay', '20', process.env.VELMAR_TEST_KEYRING_PASSWORD ?? '']);
+  await run('xdotool', ['key', 'Return']);
+}
+
+e2e.test('a start the keyring does not answer shows the sign-in screen, and signs in once it does', async () => {
+  await e2e.signIn();
+  assert.ok(await storedSignIn());
+  await lockKeyring();
+  // The stored pair is read behind an unlock prompt that nobody answers yet.
+  const started = Date.now();
+  await e2e.restart();
+  const page = e2e.page;
+  await page.waitForText('Хранилище паролей не отвечает', '.login-card .error', 20000);
+  assert.ok(Date.now() - started >= 9000, 'the page waits for the keyring first');
+  assert.equal(await page.query('aside.sidebar'), null);
+  await e2e.screenshot('session-keyring-does-not-answer');
+
+  await answerUnlockPrompt();
+  await page.find('aside.sidebar', 15000);
+  assert.equal(await e2e.app.value('auth_status'), true);
 });

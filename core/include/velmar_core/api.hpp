@@ -46,6 +46,8 @@ class ApiClient {
                        const std::optional<Json>& body);
 
   Result<void> login(std::string_view email, std::string_view password);
+  // Only a refusal of the refresh token itself (400, 401, 403) signs out;
+  // any other failure keeps the pair and fails with its sentence.
   Result<void> refresh();
   void logout();
   // Whether a pair is held; false until the stored one has been read.

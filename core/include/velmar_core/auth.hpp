@@ -23,7 +23,9 @@ struct Tokens {
 // Implementations: the Secret Service (Linux), later the Keychain (macOS); an
 // in-memory one for tests. A call may wait as long as the store needs, for
 // the user to answer an unlock prompt say, so it is never made on the main
-// thread; a request on `stop` gives the call up as soon as the store allows.
+// thread. A request on `stop` gives the call up for its caller at once; a
+// call the store has begun may still run to its end, and later calls wait
+// behind it.
 class CredentialStore {
  public:
   virtual ~CredentialStore() = default;
@@ -34,7 +36,8 @@ class CredentialStore {
   // Creates or replaces the item.
   virtual Result<void> write(const std::string& service, const std::string& account,
                              const std::string& secret, std::stop_token stop) = 0;
-  // A missing item counts as success.
+  // A missing item counts as success; one that stays (a locked keyring the
+  // user does not unlock) is a failure.
   virtual Result<void> remove(const std::string& service, const std::string& account,
                               std::stop_token stop) = 0;
 };

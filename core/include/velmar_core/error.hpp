@@ -20,6 +20,9 @@ struct Message {
 };
 struct Keychain {
   std::string description;
+  // The store did not take the call up: an earlier call still holds it.
+  // Worth trying again.
+  bool busy = false;
 };
 
 // The one error of the core library. message() is the sentence the user reads.

@@ -39,11 +39,8 @@ Result<Json> read_response(const http::Response& answer) {
     return std::unexpected(error::ApiError(error::Network{*answer.body_failure}));
   }
   const std::string text = text::utf8_lossy(answer.body);
-  // Refused whatever the status: as a value it could not be written out
-  // again, and as a sentence it would be a wall of brackets.
-  if (json::nests_deeper_than(text, json::kMaxDepth)) {
-    return std::unexpected(json::too_deep());
-  }
+  // Text nested deeper than the limit does not parse: a successful answer
+  // that deep is null, and a refusal keeps its text as the sentence.
   if (is_success(answer.status)) {
     if (text::is_blank(text)) {
       return Json(nullptr);

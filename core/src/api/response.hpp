@@ -5,7 +5,8 @@
 
 namespace velmar_core::api {
 
-// A 2xx answer as JSON (null when empty, blank or not JSON); any other status
+// A 2xx answer as JSON (null when empty, blank, not JSON or nested deeper than
+// json::kMaxDepth); any other status
 // as one sentence: "detail", "title" or "message", else the body, else
 // "Ошибка <status>".
 Result<Json> read_response(const http::Response& answer);

@@ -8,6 +8,11 @@ namespace {
 
 constexpr const char* kDeviceId = "desktop";
 
+// The server's refusal of the refresh token itself: the session is over.
+bool refuses_refresh_token(long status) {
+  return status == 400 || status == 401 || status == 403;
+}
+
 }  // namespace
 
 bool ApiClient::Impl::replace_pair(const std::optional<auth::Tokens>& next,
@@ -44,11 +49,18 @@ Result<void> ApiClient::Impl::refresh_now() {
   if (!answer) {
     return std::unexpected(answer.error());
   }
-  if (!is_success(answer->status)) {
-    // Refused: signed out, unless another sign-in or refresh has already
-    // replaced the pair this refresh token belonged to.
+  if (refuses_refresh_token(answer->status)) {
+    // Signed out, unless another sign-in or refresh has already replaced the
+    // pair this refresh token belonged to.
     replace_pair(std::nullopt, sent_refresh);
     return std::unexpected(error::ApiError(error::Unauthorized{}));
+  }
+  if (!is_success(answer->status)) {
+    // A proxy that is down or a server asking to slow down says nothing of
+    // the session: the pair stays, and the request fails with the answer.
+    auto refusal = read_response(*answer);
+    return std::unexpected(refusal ? message("Ошибка " + std::to_string(answer->status))
+                                   : refusal.error());
   }
   const auto answer_body = whole_body(*answer);
   if (!answer_body) {

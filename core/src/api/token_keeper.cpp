@@ -5,9 +5,25 @@
 #include <mutex>
 #include <stop_token>
 #include <thread>
+#include <variant>
 #include <vector>
 
 namespace velmar_core::api {
+namespace {
+
+// A store that refuses at once as busy again and again must not spin.
+constexpr std::chrono::milliseconds kBusyPause{100};
+
+// The store did not take the change up: an earlier call still held it.
+bool refused_as_busy(const error::Result<void>& outcome) {
+  if (outcome) {
+    return false;
+  }
+  const auto* keychain = std::get_if<error::Keychain>(&outcome.error().kind());
+  return keychain != nullptr && keychain->busy;
+}
+
+}  // namespace
 
 struct TokenKeeper::State {
   explicit State(auth::TokenStore store_in) : store(std::move(store_in)) {}
@@ -24,18 +40,15 @@ struct TokenKeeper::State {
   std::optional<std::optional<auth::Tokens>> pending;
   std::uint64_t kept = 0;     // changes handed in
   std::uint64_t written = 0;  // changes taken up and finished
-  std::stop_source current;   // of the store call in progress
+  std::stop_source reading;   // gives up the first read: a change makes it outdated
+  std::stop_source shutdown;  // gives up any call: only the owner's end does
 
   // Guards the owner's callbacks so none runs once the owner is gone.
   std::mutex callback_mutex;
   std::function<void(std::optional<auth::Tokens>)> on_loaded;
 
   void serve() {
-    std::stop_token stop;
-    {
-      std::lock_guard lock(mutex);
-      stop = current.get_token();
-    }
+    const std::stop_token stop = reading.get_token();
     auto stored = store.load(stop);
     std::optional<auth::Tokens> pair = stored ? *stored : std::nullopt;
     {
@@ -63,6 +76,7 @@ struct TokenKeeper::State {
   }
 
   void write_changes() {
+    const std::stop_token stop = shutdown.get_token();
     std::unique_lock lock(mutex);
     for (;;) {
       changed.wait(lock, [&] { return closed || pending.has_value(); });
@@ -72,12 +86,16 @@ struct TokenKeeper::State {
       const std::optional<auth::Tokens> next = std::move(*pending);
       pending.reset();
       const std::uint64_t taken = kept;
-      current = std::stop_source();
-      const std::stop_token stop = current.get_token();
       lock.unlock();
-      // The outcome is dropped: a failing store never fails the caller.
-      static_cast<void>(next ? store.save(*next, stop) : store.clear(stop));
+      // A failure is dropped: a failing store never fails the caller.
+      const auto outcome = next ? store.save(*next, stop) : store.clear(stop);
       lock.lock();
+      if (refused_as_busy(outcome) && !pending && !closed) {
+        // Not taken up: it goes again, unless a newer change came meanwhile.
+        pending = next;
+        changed.wait_for(lock, kBusyPause, [&] { return closed; });
+        continue;
+      }
       written = taken;
       changed.notify_all();
     }
@@ -98,9 +116,10 @@ TokenKeeper::~TokenKeeper() {
     std::lock_guard lock(state_->mutex);
     state_->closed = true;
     state_->released = true;
-    state_->current.request_stop();
     state_->waiting.clear();
   }
+  state_->reading.request_stop();
+  state_->shutdown.request_stop();
   state_->changed.notify_all();
   std::lock_guard guard(state_->callback_mutex);  // waits out a callback in progress
   state_->on_loaded = nullptr;
@@ -111,10 +130,10 @@ void TokenKeeper::keep(std::optional<auth::Tokens> pair) {
     std::lock_guard lock(state_->mutex);
     state_->pending = std::move(pair);
     ++state_->kept;
-    // Whatever the store is busy with (the first read, or an older change)
-    // is outdated now.
-    state_->current.request_stop();
   }
+  // The first read, if still waiting, is outdated now. A write in progress
+  // is not stopped: this change waits behind it.
+  state_->reading.request_stop();
   state_->changed.notify_all();
 }
 
@@ -150,9 +169,8 @@ void TokenKeeper::release() {
 bool TokenKeeper::flush(std::chrono::milliseconds limit) const {
   std::unique_lock lock(state_->mutex);
   const std::uint64_t target = state_->kept;
-  return state_->changed.wait_for(lock, limit, [&] {
-    return state_->is_loaded && state_->written >= target;
-  });
+  return state_->changed.wait_for(lock, limit,
+                                  [&] { return state_->is_loaded && state_->written >= target; });
 }
 
 }  // namespace velmar_core::api

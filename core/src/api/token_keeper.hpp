@@ -14,14 +14,15 @@ namespace velmar_core::api {
 // each change in order. The store may take its time (a locked keyring waits
 // for the user to answer its unlock prompt), so nothing here has a time
 // limit except the waits of flush(). A change that arrives while an older
-// one is still being written stops that write, since only the newest state
-// matters: a sign-out is never stuck behind a sign-in's save.
+// one is being written waits behind it, never stops it (a write may be
+// waiting on an unlock prompt, and giving that up can leave the store stuck);
+// only the newest of the changes waiting is written next, so the last one
+// wins. A change the store refused as busy goes again.
 class TokenKeeper {
  public:
   // `on_loaded` gets the stored pair (nullopt: none, unreadable, or the read
   // was given up for a newer change) on the keeper's thread.
-  TokenKeeper(auth::TokenStore store,
-              std::function<void(std::optional<auth::Tokens>)> on_loaded);
+  TokenKeeper(auth::TokenStore store, std::function<void(std::optional<auth::Tokens>)> on_loaded);
   // Gives up what still waits without waiting for it; no callback runs after.
   ~TokenKeeper();
   TokenKeeper(const TokenKeeper&) = delete;

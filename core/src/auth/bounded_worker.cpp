@@ -1,9 +1,9 @@
 #include "auth/bounded_worker.hpp"
 
 #include <condition_variable>
-#include <stop_token>
 #include <deque>
 #include <mutex>
+#include <stop_token>
 #include <thread>
 
 namespace velmar_core::auth {
@@ -16,8 +16,8 @@ struct CancellableUnref {
 struct Job {
   std::function<void(GCancellable*)> call;
   std::unique_ptr<GCancellable, CancellableUnref> cancellable{g_cancellable_new()};
+  bool started = false;
   bool done = false;
-  bool abandoned = false;
 };
 
 }  // namespace
@@ -38,6 +38,7 @@ struct BoundedWorker::State {
       }
       running = std::move(queue.front());
       queue.pop_front();
+      running->started = true;
       const auto job = running;
       lock.unlock();
       job->call(job->cancellable.get());
@@ -56,37 +57,43 @@ BoundedWorker::BoundedWorker() : state_(std::make_shared<State>()) {
 }
 
 BoundedWorker::~BoundedWorker() {
-  std::lock_guard lock(state_->mutex);
-  state_->stopping = true;
-  for (const auto& job : state_->queue) {
-    job->abandoned = true;
+  std::shared_ptr<Job> running;
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->stopping = true;
+    state_->queue.clear();
+    running = state_->running;
   }
-  state_->queue.clear();
   state_->changed.notify_all();
+  // Outside the lock: cancelling runs the call's handlers on this thread.
+  if (running) {
+    g_cancellable_cancel(running->cancellable.get());
+  }
 }
 
 BoundedWorker::Outcome BoundedWorker::run(std::function<void(GCancellable*)> call,
                                           std::optional<std::chrono::milliseconds> time_limit,
                                           std::stop_token stop) {
   std::unique_lock lock(state_->mutex);
-  if (state_->running && state_->running->abandoned) {
-    return Outcome::busy;
-  }
   auto job = std::make_shared<Job>();
   job->call = std::move(call);
   state_->queue.push_back(job);
   state_->changed.notify_all();
   const auto done = [&] { return job->done; };
-  const bool finished =
-      time_limit ? state_->changed.wait_for(lock, stop, *time_limit, done)
-                 : state_->changed.wait(lock, stop, done);
+  const bool finished = time_limit ? state_->changed.wait_for(lock, stop, *time_limit, done)
+                                   : state_->changed.wait(lock, stop, done);
   if (finished) {
     return Outcome::done;
   }
-  job->abandoned = true;
-  std::erase(state_->queue, job);
-  g_cancellable_cancel(job->cancellable.get());
-  return stop.stop_requested() ? Outcome::stopped : Outcome::timed_out;
+  if (stop.stop_requested()) {
+    std::erase(state_->queue, job);
+    return Outcome::stopped;
+  }
+  if (!job->started) {
+    std::erase(state_->queue, job);
+    return Outcome::busy;
+  }
+  return Outcome::timed_out;
 }
 
 }  // namespace velmar_core::auth

@@ -26,6 +26,11 @@ struct ValueUnref {
 };
 using ValuePtr = std::unique_ptr<SecretValue, ValueUnref>;
 
+struct ItemsFree {
+  void operator()(GList* l) const { g_list_free_full(l, g_object_unref); }
+};
+using Items = std::unique_ptr<GList, ItemsFree>;
+
 struct TableUnref {
   void operator()(GHashTable* t) const { g_hash_table_unref(t); }
 };
@@ -51,8 +56,8 @@ Attributes attributes(const std::string& service, const std::string& account) {
                                             account.c_str(), nullptr));
 }
 
-error::ApiError keychain(std::string description) {
-  return error::Keychain{std::move(description)};
+error::ApiError keychain(std::string description, bool busy = false) {
+  return error::Keychain{.description = std::move(description), .busy = busy};
 }
 
 // What one call on the worker found: the service, the secret (for a read)
@@ -73,8 +78,8 @@ void take_error(GError* raw, Reply& reply) {
 // Calls run on a BoundedWorker in two steps. Reaching the service has a time
 // limit: a bus that never answers must not hold the sign-in for good. The
 // call itself has none, because the service may show the user a prompt to
-// unlock the keyring, and cancelling the call would close that prompt; only
-// the caller's stop token ends it early.
+// unlock the keyring; the caller's stop token gives it up, and it runs on to
+// its end all the same (the worker never cancels a call for a caller).
 class SecretServiceStore final : public CredentialStore {
  public:
   explicit SecretServiceStore(std::chrono::milliseconds connect_limit)
@@ -85,9 +90,8 @@ class SecretServiceStore final : public CredentialStore {
     auto reply = call(
         [service, account](SecretService* secrets, GCancellable* cancel, Reply& out) {
           GError* raw = nullptr;
-          ValuePtr value(secret_service_lookup_sync(secrets, token_schema(),
-                                                    attributes(service, account).get(), cancel,
-                                                    &raw));
+          ValuePtr value(secret_service_lookup_sync(
+              secrets, token_schema(), attributes(service, account).get(), cancel, &raw));
           take_error(raw, out);
           const gchar* text = value ? secret_value_get_text(value.get()) : nullptr;
           if (text != nullptr) {
@@ -125,11 +129,7 @@ class SecretServiceStore final : public CredentialStore {
                       std::stop_token stop) override {
     auto reply = call(
         [service, account](SecretService* secrets, GCancellable* cancel, Reply& out) {
-          GError* raw = nullptr;
-          // FALSE without an error means there was no item: that is success.
-          secret_service_clear_sync(secrets, token_schema(), attributes(service, account).get(),
-                                    cancel, &raw);
-          take_error(raw, out);
+          delete_items(secrets, attributes(service, account).get(), cancel, out);
         },
         std::move(stop));
     if (!reply) {
@@ -147,11 +147,10 @@ class SecretServiceStore final : public CredentialStore {
       return std::unexpected(service.error());
     }
     auto reply = std::make_shared<Reply>();
-    const auto outcome = worker_.run(
-        [reply, service = *service, step = std::move(step)](GCancellable* cancel) {
-          step(service.get(), cancel, *reply);
-        },
-        std::nullopt, stop);
+    const auto outcome =
+        worker_.run([reply, service = *service, step = std::move(step)](
+                        GCancellable* cancel) { step(service.get(), cancel, *reply); },
+                    std::nullopt, stop);
     if (auto failed = failure(outcome, *reply)) {
       return std::unexpected(*failed);
     }
@@ -169,7 +168,8 @@ class SecretServiceStore final : public CredentialStore {
     const auto outcome = worker_.run(
         [reply](GCancellable* cancel) {
           GError* raw = nullptr;
-          SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, cancel, &raw);
+          SecretService* service =
+              secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, cancel, &raw);
           take_error(raw, *reply);
           if (service != nullptr) {
             reply->service = std::shared_ptr<SecretService>(service, ObjectUnref{});
@@ -187,11 +187,46 @@ class SecretServiceStore final : public CredentialStore {
     return service_;
   }
 
+  // Deletes every matching item, locked ones included. Clearing would skip
+  // the locked ones and call that success, so a sign-out made while the
+  // keyring is locked would leave the pair for the next start. The search
+  // unlocks what it finds, which may prompt the user; an item that stays
+  // locked is a failure.
+  static void delete_items(SecretService* secrets, GHashTable* attributes, GCancellable* cancel,
+                           Reply& out) {
+    GError* raw = nullptr;
+    const Items items(secret_service_search_sync(
+        secrets, token_schema(), attributes,
+        static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK), cancel, &raw));
+    take_error(raw, out);
+    if (out.failure) {
+      return;
+    }
+    bool locked = false;
+    for (GList* node = items.get(); node != nullptr; node = node->next) {
+      auto* item = static_cast<SecretItem*>(node->data);
+      if (secret_item_get_locked(item)) {
+        locked = true;
+        continue;
+      }
+      if (!secret_item_delete_sync(item, cancel, &raw)) {
+        take_error(raw, out);
+        if (!out.failure) {
+          out.failure = "запись не удалена";
+        }
+        return;
+      }
+    }
+    if (locked) {
+      out.failure = "хранилище паролей заперто, запись не удалена";
+    }
+  }
+
   static std::optional<error::ApiError> failure(BoundedWorker::Outcome outcome,
                                                 const Reply& reply) {
     switch (outcome) {
       case BoundedWorker::Outcome::busy:
-        return keychain("хранилище паролей занято зависшим вызовом");
+        return keychain("хранилище паролей занято предыдущим вызовом", true);
       case BoundedWorker::Outcome::timed_out:
         return keychain("хранилище паролей не ответило вовремя");
       case BoundedWorker::Outcome::stopped:

@@ -1,7 +1,7 @@
 import { render, screen, within } from '@testing-library/svelte';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFakeHost, type FakeHost } from '../testing/fakeHost';
+import { deferred, installFakeHost, type FakeHost } from '../testing/fakeHost';
 import { probeLog } from '../testing/probeLog';
 import App from './App.svelte';
 
@@ -22,7 +22,10 @@ beforeEach(() => {
   probeLog.length = 0;
 });
 
-afterEach(() => vi.restoreAllMocks());
+afterEach(() => {
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
 
 const heading = () => screen.getByRole('heading', { level: 1 });
 const navButton = (name: string) => screen.getByRole('button', { name: new RegExp(name) });
@@ -56,6 +59,56 @@ describe('start-up', () => {
     render(App);
     expect(await screen.findByLabelText('Email')).toBeInTheDocument();
     expect(screen.queryByRole('navigation')).toBeNull();
+  });
+});
+
+// auth_status answers once the password store has given the stored sign-in;
+// a store that never answers must not keep the spinner up for good.
+describe('a password store that does not answer', () => {
+  const SILENT = 'Хранилище паролей не отвечает, сохранённый вход не прочитан. Войдите снова.';
+  const spinner = () => document.querySelector('.center > .spinner');
+
+  async function startSilent(): Promise<ReturnType<typeof deferred<boolean>>> {
+    vi.useFakeTimers();
+    const status = deferred<boolean>();
+    host.on('auth_status', () => status.promise);
+    render(App);
+    await vi.advanceTimersByTimeAsync(9_900);
+    expect(spinner()).not.toBeNull();
+    await vi.advanceTimersByTimeAsync(100);
+    expect(spinner()).toBeNull();
+    expect(screen.getByLabelText('Email')).toBeInTheDocument();
+    expect(document.querySelector('.login-card .error')).toHaveTextContent(SILENT);
+    return status;
+  }
+
+  it('shows the sign-in screen with a sentence after 10 s; a pair read later signs in', async () => {
+    const status = await startSilent();
+    status.resolve(true);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(screen.getByRole('navigation')).toBeInTheDocument();
+    expect(screen.queryByLabelText('Email')).toBeNull();
+  });
+
+  it('keeps the sign-in screen, without the sentence, when the store finds no pair', async () => {
+    const status = await startSilent();
+    await userEvent.setup({ advanceTimers: vi.advanceTimersByTime }).type(screen.getByLabelText('Email'), 'a@b.ru');
+    status.resolve(false);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(screen.getByLabelText('Email')).toHaveValue('a@b.ru');
+    expect(document.querySelector('.login-card .error')).toBeNull();
+  });
+
+  it('a late answer does not undo a sign-in made meanwhile', async () => {
+    const status = await startSilent();
+    const user = userEvent.setup({ advanceTimers: vi.advanceTimersByTime });
+    await user.type(screen.getByLabelText('Email'), 'agent@velmar.ru');
+    await user.type(screen.getByLabelText('Пароль'), 'pw{Enter}');
+    await vi.advanceTimersByTimeAsync(0);
+    expect(screen.getByRole('navigation')).toBeInTheDocument();
+    status.resolve(false);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(screen.getByRole('navigation')).toBeInTheDocument();
   });
 });
 
