@@ -1,0 +1,93 @@
+/**
+ * One modal of a screen: whether it is open, the form it edits and whether
+ * its save runs. Every opening is a lifetime of its own, from `show` to
+ * `close`; an answer started in one lifetime never closes, resets, fills or
+ * marks busy the modal of another.
+ */
+export class Modal<Form> {
+  open = $state(false);
+  busy = $state(false);
+  form: Form = $state() as Form;
+
+  #life = 0;
+
+  constructor(form: Form) {
+    this.form = form;
+  }
+
+  /** Opens the modal with a form: a new lifetime, not busy. */
+  show = (form: Form): void => {
+    this.#life += 1;
+    this.form = form;
+    this.busy = false;
+    this.open = true;
+  };
+
+  /** Opens the modal as it was left (a draft kept while it was closed): a new lifetime too. */
+  reopen = (): void => this.show(this.form);
+
+  /** Ends the lifetime; a save still running can no longer touch the modal. */
+  close = (): void => {
+    this.#life += 1;
+    this.busy = false;
+    this.open = false;
+  };
+
+  /**
+   * Opens the modal with a form that must be read first (the record "Изм."
+   * opens). Any opening or closing meanwhile (a second "Изм.", "+ Новый")
+   * supersedes it: the late form is dropped. Nothing opens when `read` gives undefined.
+   */
+  async showRead(read: () => Promise<Form | undefined>): Promise<void> {
+    this.#life += 1;
+    const life = this.#life;
+    const form = await read();
+    if (form !== undefined && life === this.#life) this.show(form);
+  }
+
+  /**
+   * The modal's save, once per intent: nothing while a save of this opening
+   * runs. `operation` gets the form as it was when the user pressed the
+   * button and tells whether it succeeded; on success the modal closes if it
+   * is still the opening that sent. Gives undefined when nothing was sent,
+   * else whether it succeeded and whether the modal was still that opening.
+   */
+  async save(operation: (sent: Form) => Promise<boolean>): Promise<{ done: boolean; current: boolean } | undefined> {
+    if (!this.open || this.busy) return undefined;
+    const life = this.#life;
+    this.busy = true;
+    let done = false;
+    try {
+      done = await operation($state.snapshot(this.form) as Form);
+    } finally {
+      if (life === this.#life) this.busy = false;
+    }
+    const current = life === this.#life;
+    if (done && current) this.close();
+    return { done, current };
+  }
+}
+
+/**
+ * Actions on rows (delete, revoke) that may run at the same time on
+ * different rows, but once per row: while one runs its button is disabled
+ * and a second press sends nothing.
+ */
+export class Running<Key> {
+  #keys = $state<Key[]>([]);
+
+  has(key: Key): boolean {
+    return this.#keys.includes(key);
+  }
+
+  /** Runs `operation` unless one runs for `key`; undefined when it did not run. */
+  async once<T>(key: Key, operation: () => Promise<T>): Promise<T | undefined> {
+    if (this.has(key)) return undefined;
+    this.#keys = [...this.#keys, key];
+    try {
+      return await operation();
+    } finally {
+      this.#keys = this.#keys.filter((k) => k !== key);
+    }
+  }
+}
