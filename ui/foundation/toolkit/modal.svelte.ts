@@ -50,22 +50,39 @@ export class Modal<Form> {
    * runs. `operation` gets the form as it was when the user pressed the
    * button and tells whether it succeeded; on success the modal closes if it
    * is still the opening that sent. Gives undefined when nothing was sent,
-   * else whether it succeeded and whether the modal was still that opening.
+   * else whether it succeeded, whether the modal was still that opening, and
+   * what was sent.
    */
-  async save(operation: (sent: Form) => Promise<boolean>): Promise<{ done: boolean; current: boolean } | undefined> {
+  async save(operation: (sent: Form) => Promise<boolean>): Promise<SaveOutcome<Form> | undefined> {
     if (!this.open || this.busy) return undefined;
     const life = this.#life;
+    const sent = $state.snapshot(this.form) as Form;
     this.busy = true;
     let done = false;
     try {
-      done = await operation($state.snapshot(this.form) as Form);
+      done = await operation(sent);
     } finally {
       if (life === this.#life) this.busy = false;
     }
     const current = life === this.#life;
     if (done && current) this.close();
-    return { done, current };
+    return { done, current, sent };
   }
+
+  /**
+   * A draft kept while the modal is closed, after its save succeeded: it is
+   * emptied only if it still holds what was sent and nobody is typing in it.
+   */
+  forgetSent(sent: Form, empty: Form): void {
+    if (!this.open && JSON.stringify(this.form) === JSON.stringify(sent)) this.form = empty;
+  }
+}
+
+export interface SaveOutcome<Form> {
+  done: boolean;
+  /** The modal was still the opening that sent. */
+  current: boolean;
+  sent: Form;
 }
 
 /**
