@@ -48,25 +48,26 @@ export class Modal<Form> {
   /**
    * The modal's save, once per intent: nothing while a save of this opening
    * runs. `operation` gets the form as it was when the user pressed the
-   * button and tells whether it succeeded; on success the modal closes if it
+   * button and gives its answer: false or undefined for a failure (what
+   * `screen.act` and `screen.actFor` give). On success the modal closes if it
    * is still the opening that sent. Gives undefined when nothing was sent,
-   * else whether it succeeded, whether the modal was still that opening, and
-   * what was sent.
+   * else the outcome.
    */
-  async save(operation: (sent: Form) => Promise<boolean>): Promise<SaveOutcome<Form> | undefined> {
+  async save<T>(operation: (sent: Form) => Promise<T | false | undefined>): Promise<SaveOutcome<Form, T> | undefined> {
     if (!this.open || this.busy) return undefined;
     const life = this.#life;
     const sent = $state.snapshot(this.form) as Form;
     this.busy = true;
-    let done = false;
+    let answer: T | false | undefined;
     try {
-      done = await operation(sent);
+      answer = await operation(sent);
     } finally {
       if (life === this.#life) this.busy = false;
     }
     const current = life === this.#life;
-    if (done && current) this.close();
-    return { done, current, sent };
+    if (answer === false || answer === undefined) return { done: false, current, sent };
+    if (current) this.close();
+    return { done: true, current, sent, answer };
   }
 
   /**
@@ -78,12 +79,10 @@ export class Modal<Form> {
   }
 }
 
-export interface SaveOutcome<Form> {
-  done: boolean;
-  /** The modal was still the opening that sent. */
-  current: boolean;
-  sent: Form;
-}
+/** How a modal's save ended: `current` when the modal was still the opening that sent. */
+export type SaveOutcome<Form, T> =
+  | { done: true; current: boolean; sent: Form; answer: T }
+  | { done: false; current: boolean; sent: Form };
 
 /**
  * Actions on rows (delete, revoke) that may run at the same time on
