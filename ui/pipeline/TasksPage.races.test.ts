@@ -145,3 +145,21 @@ describe('tasks: answers out of order', () => {
     await page.release();
   });
 });
+
+describe('tasks: a half-typed due time', () => {
+  it('is refused with a sentence and nothing is sent', async () => {
+    const user = userEvent.setup();
+    const server = tasksServer();
+    render(TasksPage, { id: null });
+    await user.click(await screen.findByText('Позвонить клиенту'));
+    // What the webview reports for "15.06.2025, --:--": bad input, and the value reads as empty.
+    const due = dialog().getByLabelText('Срок') as HTMLInputElement;
+    Object.defineProperty(due, 'validity', { value: { ...due.validity, badInput: true } });
+    await user.click(saveButton());
+
+    expect(await screen.findByText('Поле «Срок» заполнено не полностью: допишите его или очистите.')).toHaveClass('error');
+    expect(document.activeElement).toBe(due);
+    expect(screen.getByRole('dialog')).toBeInTheDocument();
+    expect(server.requests().filter((r) => !r.startsWith('GET'))).toEqual([]);
+  });
+});
