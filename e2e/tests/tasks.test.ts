@@ -3,7 +3,7 @@
 // changed in the row (and one refused), and a task deleted after confirming.
 import assert from 'node:assert/strict';
 import { endToEnd } from '../src/harness.ts';
-import { assertBody, changesSince, request } from '../src/requests.ts';
+import { answeredSince, assertBody, changesSince, request } from '../src/requests.ts';
 
 const e2e = endToEnd(import.meta.url);
 
@@ -172,4 +172,41 @@ e2e.test('delete the task after confirming; cancelling sends nothing', async (pa
     { method: 'DELETE', url: `/api/v1/tasks/${taskId}`, body: null, status: 204 },
   ]);
   await page.waitForText('Стр. 1 из 3 · всего 50', '.pager span');
+});
+
+e2e.test('a save closed on a slow network leaves the modal opened since alone', async (page) => {
+  const first = 'table tbody tr:first-child td.clickable';
+  const title = await page.textOf(first);
+  await page.click(first);
+  const id = Number((await page.textOf('.modal h2')).replace('Задача #', ''));
+  assert.ok(id > 0);
+  await e2e.server.latency(3000, { path: `/api/v1/tasks/${id}` });
+  try {
+    const since = await e2e.server.mark();
+    await page.type('#task-title', `${title} (1)`);
+    await page.click(MODAL_SAVE);
+    await page.find({ css: '.modal-foot button.primary', text: 'Сохранение…', exact: true });
+    await page.clickButton('Отмена');
+    await page.waitForGone('.modal');
+
+    await page.click({ css: `${ROW} td.clickable`, text: title, exact: true });
+    await page.find({ css: '.modal-foot button.primary:not([disabled])', text: 'Сохранить', exact: true });
+    await page.type('#task-title', `${title} (2)`);
+    // The first save ends: the page asks for the list once it has the answer.
+    await page.waitUntil('the list asked for after the slow save', () =>
+      answeredSince(e2e.server, since, 'GET', /^\/api\/v1\/tasks\?/),
+    );
+    await page.find({ css: `${ROW} td.clickable`, text: `${title} (1)`, exact: true });
+    assert.equal(await page.valueOf('#task-title'), `${title} (2)`, 'the reopened modal keeps what was typed');
+    await page.find({ css: '.modal-foot button.primary:not([disabled])', text: 'Сохранить', exact: true });
+    await e2e.screenshot('task-modal-after-late-save');
+    assert.deepEqual(
+      (await sent(since)).filter((entry) => entry.method === 'PUT').map(({ url }) => url),
+      [`/api/v1/tasks/${id}`],
+    );
+  } finally {
+    await e2e.server.latency(0);
+  }
+  await page.clickButton('Отмена');
+  await page.waitForGone('.modal');
 });
