@@ -154,10 +154,17 @@ export class Page {
   }
 
   /** Waits until no visible element matches. */
+  /**
+   * Waits until nothing matches. The script answers true or false and never
+   * the element itself: an element removed while WebDriver wraps it for the
+   * answer fails the command as stale, and the wait with it.
+   */
   async waitForGone(where: Where, timeoutMs?: number): Promise<void> {
-    await this.waitUntil(
-      `${describe(asTarget(where))} to go away`,
-      async () => (await this.query(where)) === null,
+    const target = asTarget(where);
+    await this.waitForScript(
+      `${describe(target)} to go away`,
+      `return (() => { ${FIND_SCRIPT} })() === null;`,
+      [target.css, target.text ?? null, target.exact ?? false],
       timeoutMs,
     );
   }
