@@ -1,7 +1,7 @@
 // The state of the agency settings screen: its records outlive the tab shown,
 // so switching tabs keeps every edit and the new key's notice.
 
-import { api, clearSent, confirmed, Running, ScreenState } from '../foundation';
+import { api, clearSent, Running, ScreenState } from '../foundation';
 import {
   agencyBody,
   dadataBody,
@@ -100,8 +100,7 @@ export class SettingsScreen {
   }
 
   async revokeKey(id: ApiKeyId): Promise<void> {
-    await this.revoking.once(id, async () => {
-      if (!confirmed('Отозвать ключ?')) return;
+    await this.revoking.confirmedOnce(id, 'Отозвать ключ?', async () => {
       await this.screen.act(
         async () => {
           await api.del(settingsPaths.apiKey(id));

@@ -26,22 +26,27 @@ const modal = () => within(screen.getByRole('dialog', { name: 'Новая зая
 const nameField = () => modal().getByLabelText('Имя клиента *');
 const created = (server: ReturnType<typeof leadsServer>) => server.requests().filter((r) => r === CREATE);
 
+/** "Анна" typed, "Создать" pressed with the answer held, and the modal closed. */
+async function annaSentThenClosed() {
+  const user = userEvent.setup();
+  const server = leadsServer();
+  render(LeadsPage, { id: null });
+  await screen.findByText('Пётр Иванов');
+  await user.click(screen.getByRole('button', { name: '+ Новая заявка' }));
+  await user.type(nameField(), 'Анна');
+  const create = server.hold(CREATE);
+  await user.click(modal().getByRole('button', { name: 'Создать' }));
+  await user.click(modal().getByRole('button', { name: 'Отмена' }));
+  return { user, server, create };
+}
+
 beforeEach(() => {
   window.location.hash = '#/leads';
 });
 
 describe('new lead: answers out of order', () => {
   it('closed while it creates "Анна", reopened and renamed "Борис": the late answer keeps "Борис" open', async () => {
-    const user = userEvent.setup();
-    const server = leadsServer();
-    render(LeadsPage, { id: null });
-    await screen.findByText('Пётр Иванов');
-
-    await user.click(screen.getByRole('button', { name: '+ Новая заявка' }));
-    await user.type(nameField(), 'Анна');
-    const create = server.hold(CREATE);
-    await user.click(modal().getByRole('button', { name: 'Создать' }));
-    await user.click(modal().getByRole('button', { name: 'Отмена' }));
+    const { user, server, create } = await annaSentThenClosed();
 
     await user.click(screen.getByRole('button', { name: '+ Новая заявка' }));
     expect(modal().getByRole('button', { name: 'Создать' })).toBeEnabled();
@@ -62,16 +67,7 @@ describe('new lead: answers out of order', () => {
     ['left closed, the draft that was created is emptied', false, ''],
     ['reopened, the draft shown is left as it is', true, 'Анна'],
   ])('a late success with the modal %s', async (_, reopen, expected) => {
-    const user = userEvent.setup();
-    const server = leadsServer();
-    render(LeadsPage, { id: null });
-    await screen.findByText('Пётр Иванов');
-
-    await user.click(screen.getByRole('button', { name: '+ Новая заявка' }));
-    await user.type(nameField(), 'Анна');
-    const create = server.hold(CREATE);
-    await user.click(modal().getByRole('button', { name: 'Создать' }));
-    await user.click(modal().getByRole('button', { name: 'Отмена' }));
+    const { user, create } = await annaSentThenClosed();
     if (reopen) await user.click(screen.getByRole('button', { name: '+ Новая заявка' }));
     await create.release();
     expect(await screen.findByText('Заявка создана')).toBeInTheDocument();

@@ -1,3 +1,5 @@
+import { confirmed } from './dialogs';
+
 /**
  * One modal of a screen: whether it is open, the form it edits and whether
  * its save runs. Every opening is a lifetime of its own, from `show` to
@@ -105,5 +107,10 @@ export class Running<Key> {
     } finally {
       this.#keys = this.#keys.filter((k) => k !== key);
     }
+  }
+
+  /** `once`, asking `question` first: a second press while it runs asks nothing and sends nothing. */
+  confirmedOnce<T>(key: Key, question: string, operation: () => Promise<T>): Promise<T | undefined> {
+    return this.once(key, async () => (confirmed(question) ? operation() : undefined));
   }
 }
