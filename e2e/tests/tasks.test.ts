@@ -2,6 +2,7 @@
 // a task created and edited in the modal (due time and assignee), a status
 // changed in the row (and one refused), and a task deleted after confirming.
 import assert from 'node:assert/strict';
+import { pressKeys } from '../src/desktop-input.ts';
 import { endToEnd } from '../src/harness.ts';
 import { answeredSince, assertBody, changesSince, request } from '../src/requests.ts';
 
@@ -207,6 +208,29 @@ e2e.test('a save closed on a slow network leaves the modal opened since alone', 
   } finally {
     await e2e.server.latency(0);
   }
+  await page.clickButton('Отмена');
+  await page.waitForGone('.modal');
+});
+
+e2e.test('a due time typed only in part is refused with a sentence, and nothing is sent', async (page) => {
+  await page.clickButton('+ Новая задача');
+  await page.find({ css: '.modal h2', text: 'Новая задача', exact: true });
+  await page.type('#task-title', 'Срок без времени');
+  await page.click('#task-due');
+  await e2e.app.session.execute('document.querySelector("#task-due").focus();');
+  // The date's segments only, as key presses; the time stays blank.
+  await pressKeys('type:15062030');
+  assert.equal(
+    await e2e.app.session.execute<boolean>('return document.querySelector("#task-due").validity.badInput;'),
+    true,
+    'the webview reports the half-typed field as bad input',
+  );
+  const since = await e2e.server.mark();
+  await page.click(MODAL_SAVE);
+  await page.waitForText('Поле «Срок» заполнено не полностью: допишите его или очистите.', '.error');
+  await page.find('.modal');
+  await e2e.screenshot('task-modal-half-typed-due');
+  assert.deepEqual(await sent(since), [], 'nothing sent');
   await page.clickButton('Отмена');
   await page.waitForGone('.modal');
 });
