@@ -23,3 +23,17 @@ export function assertBody(entry: LoggedRequest | undefined, expected: unknown):
   assert.ok(entry, 'the request was sent');
   assert.equal(JSON.stringify(entry.body), JSON.stringify(expected));
 }
+
+/**
+ * The request logged since `since` with this method and URL once the server
+ * has answered it (the status is logged before the answer leaves), else null.
+ */
+export async function answeredSince(
+  server: DemoServer,
+  since: number,
+  method: string,
+  url: string | RegExp,
+): Promise<LoggedRequest | null> {
+  const matches = (entry: LoggedRequest) => (typeof url === 'string' ? entry.url === url : url.test(entry.url));
+  return (await server.log({ since })).find((entry) => entry.method === method && matches(entry) && entry.status !== null) ?? null;
+}

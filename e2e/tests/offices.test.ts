@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import type { LoggedRequest } from '../src/demo-server.ts';
 import { endToEnd } from '../src/harness.ts';
-import { changesSince, requestAsText } from '../src/requests.ts';
+import { answeredSince, changesSince, requestAsText } from '../src/requests.ts';
 import { cellsOf as cells, clickInRow as click, rowOf as row } from '../src/rows.ts';
 
 const e2e = endToEnd(import.meta.url);
@@ -121,4 +121,35 @@ e2e.test('a refused save stays in the modal; delete an office after confirming',
   assert.deepEqual((await sent(since)).map(requestAsText), [
     { method: 'DELETE', url: `/api/v1/offices/${officeId}`, body: 'null', status: 204 },
   ]);
+});
+
+e2e.test('a slow "Изм." never takes over "+ Новый офис" opened meanwhile', async (page) => {
+  await page.find(rowOf('Офис в Химках'));
+  await e2e.server.latency(3000, { pathPrefix: '/api/v1/offices/' });
+  try {
+    const since = await e2e.server.mark();
+    await clickInRow('Офис в Химках', 'Изм.');
+    await page.clickButton('+ Новый офис');
+    await page.find({ css: '.modal h2', text: 'Новый офис', exact: true });
+    await page.type('#office-name', 'Офис в Мытищах');
+    await page.waitUntil('the slow office read answered', () =>
+      answeredSince(e2e.server, since, 'GET', /^\/api\/v1\/offices\/\d+$/),
+    );
+    // The answer reaches the page right after the server logged it; for a
+    // second after, the new office's form must stay as it is.
+    const deadline = Date.now() + 1000;
+    while (Date.now() < deadline) {
+      assert.equal(await page.textOf('.modal h2'), 'Новый офис');
+      assert.equal(await page.valueOf('#office-name'), 'Офис в Мытищах');
+    }
+    await e2e.screenshot('office-modal-after-late-read');
+    await page.clickButton('Сохранить');
+    await page.waitForText('Сохранено', '.success');
+    await page.find(rowOf('Офис в Мытищах'));
+    assert.deepEqual((await sent(since)).map(({ method, url, status }) => ({ method, url, status })), [
+      { method: 'POST', url: '/api/v1/offices', status: 201 },
+    ]);
+  } finally {
+    await e2e.server.latency(0);
+  }
 });

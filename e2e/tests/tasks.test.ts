@@ -2,8 +2,9 @@
 // a task created and edited in the modal (due time and assignee), a status
 // changed in the row (and one refused), and a task deleted after confirming.
 import assert from 'node:assert/strict';
+import { pressKeys } from '../src/desktop-input.ts';
 import { endToEnd } from '../src/harness.ts';
-import { assertBody, changesSince, request } from '../src/requests.ts';
+import { answeredSince, assertBody, changesSince, request } from '../src/requests.ts';
 
 const e2e = endToEnd(import.meta.url);
 
@@ -172,4 +173,64 @@ e2e.test('delete the task after confirming; cancelling sends nothing', async (pa
     { method: 'DELETE', url: `/api/v1/tasks/${taskId}`, body: null, status: 204 },
   ]);
   await page.waitForText('Стр. 1 из 3 · всего 50', '.pager span');
+});
+
+e2e.test('a save closed on a slow network leaves the modal opened since alone', async (page) => {
+  const first = 'table tbody tr:first-child td.clickable';
+  const title = await page.textOf(first);
+  await page.click(first);
+  const id = Number((await page.textOf('.modal h2')).replace('Задача #', ''));
+  assert.ok(id > 0);
+  await e2e.server.latency(3000, { path: `/api/v1/tasks/${id}` });
+  try {
+    const since = await e2e.server.mark();
+    await page.type('#task-title', `${title} (1)`);
+    await page.click(MODAL_SAVE);
+    await page.find({ css: '.modal-foot button.primary', text: 'Сохранение…', exact: true });
+    await page.clickButton('Отмена');
+    await page.waitForGone('.modal');
+
+    await page.click({ css: `${ROW} td.clickable`, text: title, exact: true });
+    await page.find({ css: '.modal-foot button.primary:not([disabled])', text: 'Сохранить', exact: true });
+    await page.type('#task-title', `${title} (2)`);
+    // The first save ends: the page asks for the list once it has the answer.
+    await page.waitUntil('the list asked for after the slow save', () =>
+      answeredSince(e2e.server, since, 'GET', /^\/api\/v1\/tasks\?/),
+    );
+    await page.find({ css: `${ROW} td.clickable`, text: `${title} (1)`, exact: true });
+    assert.equal(await page.valueOf('#task-title'), `${title} (2)`, 'the reopened modal keeps what was typed');
+    await page.find({ css: '.modal-foot button.primary:not([disabled])', text: 'Сохранить', exact: true });
+    await e2e.screenshot('task-modal-after-late-save');
+    assert.deepEqual(
+      (await sent(since)).filter((entry) => entry.method === 'PUT').map(({ url }) => url),
+      [`/api/v1/tasks/${id}`],
+    );
+  } finally {
+    await e2e.server.latency(0);
+  }
+  await page.clickButton('Отмена');
+  await page.waitForGone('.modal');
+});
+
+e2e.test('a due time typed only in part is refused with a sentence, and nothing is sent', async (page) => {
+  await page.clickButton('+ Новая задача');
+  await page.find({ css: '.modal h2', text: 'Новая задача', exact: true });
+  await page.type('#task-title', 'Срок без времени');
+  await page.click('#task-due');
+  await e2e.app.session.execute('document.querySelector("#task-due").focus();');
+  // The date's segments only, as key presses; the time stays blank.
+  await pressKeys('type:15062030');
+  assert.equal(
+    await e2e.app.session.execute<boolean>('return document.querySelector("#task-due").validity.badInput;'),
+    true,
+    'the webview reports the half-typed field as bad input',
+  );
+  const since = await e2e.server.mark();
+  await page.click(MODAL_SAVE);
+  await page.waitForText('Поле «Срок» заполнено не полностью: допишите его или очистите.', '.error');
+  await page.find('.modal');
+  await e2e.screenshot('task-modal-half-typed-due');
+  assert.deepEqual(await sent(since), [], 'nothing sent');
+  await page.clickButton('Отмена');
+  await page.waitForGone('.modal');
 });

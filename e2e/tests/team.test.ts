@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import type { LoggedRequest } from '../src/demo-server.ts';
 import { pressKeys } from '../src/desktop-input.ts';
 import { endToEnd } from '../src/harness.ts';
-import { changesSince, requestAsText } from '../src/requests.ts';
+import { answeredSince, changesSince, requestAsText } from '../src/requests.ts';
 import { cellsOf as cells, clickInRow as click, rowOf as row } from '../src/rows.ts';
 
 const e2e = endToEnd(import.meta.url);
@@ -218,5 +218,35 @@ e2e.test('edit a member’s contacts with a phone typed by real key presses, and
   );
   await e2e.screenshot('employee-card-log');
   await page.clickButton('Закрыть');
+  await closed('.modal');
+});
+
+e2e.test("member 4's late save never closes member 5's card opened since", async (page) => {
+  await e2e.server.latency(3000, { path: '/api/v1/team/4/contacts' });
+  try {
+    const since = await e2e.server.mark();
+    await clickInRow('Алексей Петров', 'Изм.');
+    await page.find({ css: '.modal h2', text: 'Карточка сотрудника', exact: true });
+    await page.clickButton('Сохранить');
+    await page.find({ css: '.modal-foot button.primary[disabled]' });
+    await page.clickButton('Отмена');
+    await closed('.modal');
+
+    await clickInRow('Марина Соколова', 'Изм.');
+    await page.find({ css: '.modal h2', text: 'Карточка сотрудника', exact: true });
+    await page.type('#employee-comment', 'Открыта после отмены');
+    // The first save ends: the page reloads the team once it has the answer.
+    await page.waitUntil('the team reloaded after the slow save', () =>
+      answeredSince(e2e.server, since, 'GET', '/api/v1/team/members'),
+    );
+    await page.waitForText('Сохранено', '.success');
+    assert.equal(await page.valueOf('#employee-first-name'), 'Марина');
+    assert.equal(await page.valueOf('#employee-comment'), 'Открыта после отмены');
+    await page.find({ css: '.modal-foot button.primary:not([disabled])', text: 'Сохранить', exact: true });
+    await e2e.screenshot('employee-card-after-late-save');
+  } finally {
+    await e2e.server.latency(0);
+  }
+  await page.clickButton('Отмена');
   await closed('.modal');
 });

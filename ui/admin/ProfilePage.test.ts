@@ -62,6 +62,16 @@ describe('profile screen', () => {
     });
   });
 
+  it('shows a stored phone that came unformatted in the phone form, and saves it so', async () => {
+    const user = userEvent.setup();
+    const fake = server({ 'GET /api/v1/profile': () => ({ ...PROFILE, phone: '89991234567' }) });
+    await open();
+    await waitFor(() => expect(field('Телефон')).toHaveValue('+7 (999) 123-45-67'));
+    await user.click(screen.getByRole('button', { name: 'Сохранить' }));
+    await waitFor(() => expect(successLine()).toBe('Профиль сохранён'));
+    expect(fake.bodyOf('PUT /api/v1/profile')).toMatchObject({ phone: '+7 (999) 123-45-67' });
+  });
+
   it('keeps the edits after a refused save', async () => {
     const user = userEvent.setup();
     server({ 'PUT /api/v1/profile': failWith('Такой адрес страницы уже занят') });

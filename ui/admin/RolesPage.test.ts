@@ -210,4 +210,22 @@ describe('new role', { timeout: 30000 }, () => {
     expect(roleButton(/Стажёр/)).toHaveClass('active');
     expect(server.requests()).not.toContain('GET /api/v1/roles/99');
   });
+
+  it('a creation answered after the modal was reopened leaves the reopened modal open, not busy, with what it shows', async () => {
+    const { user, server } = await openIntern();
+    server.route('POST /api/v1/roles', () => ({ id: 99 }));
+    await user.click(screen.getByRole('button', { name: '+ Новая роль' }));
+    await user.type(screen.getByLabelText('Название *'), 'Агент');
+    const create = server.hold('POST /api/v1/roles');
+    await user.click(screen.getByRole('button', { name: 'Создать' }));
+    await user.click(screen.getByRole('button', { name: 'Отмена' }));
+    await user.click(screen.getByRole('button', { name: '+ Новая роль' }));
+    expect(screen.getByRole('button', { name: 'Создать' })).toBeEnabled();
+    await user.type(screen.getByLabelText('Название *'), ' 2');
+    await create.release();
+
+    expect(screen.getByRole('dialog')).toBeInTheDocument();
+    expect(screen.getByLabelText('Название *')).toHaveValue('Агент 2');
+    expect(screen.getByRole('button', { name: 'Создать' })).toBeEnabled();
+  });
 });

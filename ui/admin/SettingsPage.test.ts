@@ -260,3 +260,29 @@ describe('integrations and API keys', { timeout: 30000 }, () => {
     expect(await screen.findByText('Ключ не найден')).toHaveClass('error');
   });
 });
+
+describe('settings: one action per press, phones in their form', { timeout: 30000 }, () => {
+  it.each([
+    ['"+ Создать ключ"', '+ Создать ключ', 'POST /api/v1/settings/api-keys'],
+    ['"Отозвать"', 'Отозвать', 'DELETE /api/v1/settings/api-keys/1'],
+  ])('a double click on %s while its request runs sends it once', async (_, name, key) => {
+    vi.spyOn(window, 'confirm').mockReturnValue(true);
+    const { user, server } = await mounted({ [key]: () => ({ id: 3, key: NEW_KEY, keyPrefix: 'vk_012345' }) });
+    await user.click(tab('Интеграции и API'));
+    const held = server.hold(key);
+    const button = screen.getByRole('button', { name });
+    await user.dblClick(button);
+    expect(button).toBeDisabled();
+    await held.releaseAll();
+    await waitFor(() => expect(button).toBeEnabled());
+    expect(server.requests().filter((r) => r === key)).toHaveLength(1);
+  });
+
+  it('shows a stored contact phone in the phone form and sends it so', async () => {
+    const { user, server } = await mounted({ 'GET /api/v1/settings/agency': () => ({ ...AGENCY, contactPhone: '84951204567' }) });
+    await waitFor(() => expect(field('Контактный телефон агентства')).toHaveValue('+7 (495) 120-45-67'));
+    await user.click(screen.getByRole('button', { name: 'Сохранить' }));
+    await screen.findByText('Реквизиты сохранены');
+    expect(server.bodyOf('PUT /api/v1/settings/agency')).toMatchObject({ contactPhone: '+7 (495) 120-45-67' });
+  });
+});

@@ -1,7 +1,7 @@
 // The state of the agency settings screen: its records outlive the tab shown,
 // so switching tabs keeps every edit and the new key's notice.
 
-import { api, clearSent, confirmed, ScreenState } from '../foundation';
+import { api, clearSent, Running, ScreenState } from '../foundation';
 import {
   agencyBody,
   dadataBody,
@@ -37,6 +37,9 @@ export class SettingsScreen {
   newKeyDescription = $state('');
   /** The full new key: shown once, held only until the next creation or leaving the screen. */
   newKey = $state('');
+  /** One creation per press: the button is disabled while a key is being created. */
+  keyCreating = $state(false);
+  readonly revoking = new Running<ApiKeyId>();
 
   /** The four records, one after another; only the agency's failure is reported. */
   async open(): Promise<void> {
@@ -85,25 +88,32 @@ export class SettingsScreen {
   }
 
   async createKey(): Promise<void> {
+    if (this.keyCreating) return;
     const description = this.newKeyDescription;
     this.newKey = '';
-    await this.screen.act(async () => {
-      const answer = await api.post<{ key?: string } | null>(settingsPaths.apiKeys, newKeyBody(description));
-      this.newKey = answer?.key ?? '';
-      this.newKeyDescription = clearSent(this.newKeyDescription, description);
-      await this.reloadKeys();
-    });
+    this.keyCreating = true;
+    try {
+      await this.screen.act(async () => {
+        const answer = await api.post<{ key?: string } | null>(settingsPaths.apiKeys, newKeyBody(description));
+        this.newKey = answer?.key ?? '';
+        this.newKeyDescription = clearSent(this.newKeyDescription, description);
+        await this.reloadKeys();
+      });
+    } finally {
+      this.keyCreating = false;
+    }
   }
 
   async revokeKey(id: ApiKeyId): Promise<void> {
-    if (!confirmed('Отозвать ключ?')) return;
-    await this.screen.act(
-      async () => {
-        await api.del(settingsPaths.apiKey(id));
-        await this.reloadKeys();
-      },
-      { clearError: false },
-    );
+    await this.revoking.confirmedOnce(id, 'Отозвать ключ?', async () => {
+      await this.screen.act(
+        async () => {
+          await api.del(settingsPaths.apiKey(id));
+          await this.reloadKeys();
+        },
+        { clearError: false },
+      );
+    });
   }
 
   dispose(): void {

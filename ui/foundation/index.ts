@@ -27,6 +27,7 @@ export { httpUrl } from './toolkit/urls';
 export { clearSent, clearSentFile } from './toolkit/draft';
 export { ScreenState, screenState, type ActOptions } from './toolkit/screen.svelte';
 export { PagedList } from './toolkit/pagedList.svelte';
+export { Modal, Running } from './toolkit/modal.svelte';
 export {
   TEAM_PATH,
   loadMembers,

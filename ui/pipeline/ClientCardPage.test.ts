@@ -97,6 +97,27 @@ describe('client card', () => {
     expect(screen.queryByText('Некорректный email')).toBeNull();
   });
 
+  it('says "Сохранено" only of what was sent: text typed while the save ran stays and counts as unsaved', async () => {
+    const user = userEvent.setup();
+    const server = fakeServer({ [GET]: () => CLIENT, [PUT]: () => null });
+    render(ClientCardPage, { id: 9 });
+    await screen.findByLabelText('Имя');
+
+    const save = server.hold(PUT);
+    await user.click(saveButton());
+    await user.type(screen.getByLabelText('Заметки'), 'Перезвонить');
+    await save.release();
+    expect(screen.getByLabelText('Заметки')).toHaveValue('Перезвонить');
+    expect(JSON.stringify(server.bodyOf(PUT))).toBe('{"name":"Олег Рыбин","phone":null,"email":"oleg@mail.ru","notes":null}');
+    expect(document.querySelector('.success')).toBeNull();
+
+    await user.click(saveButton());
+    await save.release();
+    expect(await screen.findByText('Сохранено')).toHaveClass('success');
+    await user.type(screen.getByLabelText('Имя'), 'в');
+    expect(document.querySelector('.success')).toBeNull();
+  });
+
   it('shows the error line alone and keeps "Сохранить" disabled when the client fails to load', async () => {
     const server = fakeServer({ [GET]: failWith('Клиент не найден') });
     render(ClientCardPage, { id: 9 });

@@ -193,7 +193,7 @@ describe('task modal', () => {
     expect(JSON.stringify(server.bodyOf('POST /api/v1/tasks'))).toBe(
       '{"title":"  ","description":"Про ипотеку","priority":"Urgent","dueAt":"2025-04-01T06:05:00.000Z","assignedToUserId":5,"relatedObjectId":null}',
     );
-    expect(server.requests().slice(2)).toEqual(['POST /api/v1/tasks', PAGE_1]);
+    await waitFor(() => expect(server.requests().slice(2)).toEqual(['POST /api/v1/tasks', PAGE_1]));
   });
 
   it('edits a task: PUT first, the assignment only after it is answered', async () => {
@@ -220,7 +220,9 @@ describe('task modal', () => {
     put.resolve(null);
 
     expect(await screen.findByText('Сохранено')).toBeInTheDocument();
-    expect(server.requests().slice(2)).toEqual(['PUT /api/v1/tasks/7', 'PATCH /api/v1/tasks/7/assign', PAGE_1]);
+    await waitFor(() =>
+      expect(server.requests().slice(2)).toEqual(['PUT /api/v1/tasks/7', 'PATCH /api/v1/tasks/7/assign', PAGE_1]),
+    );
     expect(JSON.stringify(server.bodyOf('PUT /api/v1/tasks/7'))).toBe(
       '{"title":"Позвонить клиенту","description":null,"priority":"High","dueAt":"2025-03-10T07:30:00.000Z"}',
     );

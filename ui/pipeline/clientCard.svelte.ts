@@ -9,6 +9,8 @@ export class ClientCard {
   form = $state<ClientForm | null>(null);
   leads = $state<ClientLead[]>([]);
   saving = $state(false);
+  /** The body the last successful save sent; the success line speaks of it alone. */
+  #saved = $state<string | null>(null);
 
   constructor(readonly id: number) {}
 
@@ -27,13 +29,28 @@ export class ClientCard {
     );
   }
 
+  /**
+   * The inputs differ from what the last save sent: text typed while a save
+   * ran, or edits made since. It was not sent, so "Сохранено" does not show.
+   */
+  get unsaved(): boolean {
+    return this.form !== null && this.#saved !== null && JSON.stringify(clientSaveBody(this.form)) !== this.#saved;
+  }
+
+  /** The success line: only while the inputs still hold what was saved. */
+  get successText(): string {
+    return this.unsaved ? '' : this.screen.success;
+  }
+
   /** Sends what the inputs hold; they keep it afterwards, saved or not. */
   async save(): Promise<void> {
     if (this.form === null || this.saving) return;
     const body = clientSaveBody(this.form);
     this.saving = true;
     this.screen.success = '';
-    await this.screen.act(() => api.put(clientPath(this.id), body), { success: 'Сохранено' });
+    if (await this.screen.act(() => api.put(clientPath(this.id), body), { success: 'Сохранено' })) {
+      this.#saved = JSON.stringify(body);
+    }
     this.saving = false;
   }
 

@@ -14,13 +14,16 @@ export interface Member {
 
 export const TEAM_PATH = '/api/v1/team';
 
-/** The member list; a failure (or a missing answer) gives the empty list without a message. */
-export async function loadMembers(): Promise<Member[]> {
+/**
+ * The member list; a failure gives `onFailure` without a message (the empty
+ * list, or on a reload the list the screen already has), a missing answer the empty list.
+ */
+export async function loadMembers(onFailure: Member[] = []): Promise<Member[]> {
   try {
     const answer = await api.get<Member[] | null>(TEAM_PATH);
     return Array.isArray(answer) ? answer : [];
   } catch {
-    return [];
+    return onFailure;
   }
 }
 
@@ -29,9 +32,17 @@ export async function loadMembers(): Promise<Member[]> {
  * shown) the first load. The members are handed back once that load has
  * ended, so the filters and the rows change in the same frame: a repaint of
  * the filters in between would hold the load's answer back until it is done.
+ * A modal opened meanwhile needs them at once: `known` receives them as soon
+ * as they arrive (a closed modal reads them from a state nothing shows, so
+ * the page is not repainted).
  */
-export async function loadMembersThen(firstLoad: () => Promise<unknown>, active: () => boolean): Promise<Member[]> {
+export async function loadMembersThen(
+  firstLoad: () => Promise<unknown>,
+  active: () => boolean,
+  known: (members: Member[]) => void = () => {},
+): Promise<Member[]> {
   const members = await loadMembers();
+  if (active()) known(members);
   if (active()) await firstLoad();
   return members;
 }

@@ -2,6 +2,8 @@ import { api } from './api';
 import { pageOf } from './pager';
 import type { ScreenState } from './screen.svelte';
 
+const QUIET_ROWS = 'rows';
+
 type PageAnswer<Row> = { items?: Row[] | null; total?: number | null } | null;
 
 /**
@@ -31,11 +33,17 @@ export class PagedList<Row> {
     this.total = found.total;
   };
 
-  /** The current page again, with the filters as they are now. */
-  load = (): Promise<boolean> => this.#screen.load(this.#fetch, this.#apply);
+  /**
+   * The current page again, with the filters as they are now. It supersedes
+   * every older load and quiet refresh: their answers name other filters.
+   */
+  load = (): Promise<boolean> => {
+    this.#screen.supersede(QUIET_ROWS);
+    return this.#screen.load(this.#fetch, this.#apply);
+  };
 
   /** The current page again without the spinner; a failure leaves the rows (the table behind an open modal). */
-  refreshQuietly = (): Promise<boolean> => this.#screen.refresh('rows', this.#fetch, this.#apply, true);
+  refreshQuietly = (): Promise<boolean> => this.#screen.refresh(QUIET_ROWS, this.#fetch, this.#apply, true);
 
   /** After a filter or search change: the first page. */
   fromFirstPage = (): void => {

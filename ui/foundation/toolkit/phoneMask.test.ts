@@ -57,6 +57,17 @@ describe('phoneMask', () => {
     expect(seen).toEqual(['+7 (999) 123-45-6']);
   });
 
+  it('formats a value the screen sets after attaching, and tells the form state', async () => {
+    const { input, seen } = attach();
+    input.value = '89991234567';
+    await Promise.resolve();
+    expect(input.value).toBe('+7 (999) 123-45-67');
+    expect(seen).toEqual(['+7 (999) 123-45-67']);
+    input.value = '+7 (999) 000-11-22';
+    await Promise.resolve();
+    expect(seen).toHaveLength(1);
+  });
+
   it('stops formatting once detached', () => {
     const { input, detach } = attach();
     detach();

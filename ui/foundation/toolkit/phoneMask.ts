@@ -62,22 +62,24 @@ function caretAfterDigits(formatted: string, count: number): number {
   return formatted.length;
 }
 
+const VALUE = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value') as PropertyDescriptor & {
+  get(this: HTMLInputElement): string;
+  set(this: HTMLInputElement, text: string): void;
+};
+
 /**
- * Keeps a text input in the phone form while the user types or pastes. The
- * formatted text is announced with a fresh "input" event so bound form state
- * holds it too; the guard stops the mask from answering its own event.
+ * Keeps a text input in the phone form while the user types or pastes, and
+ * when the screen sets its value (a record that arrived after the mask was
+ * attached, whatever the order of `use:` and `bind:`). The formatted text is
+ * announced with a fresh "input" event so bound form state holds it too; the
+ * guard stops the mask from answering its own event.
  */
 export const phoneMask: Action<HTMLInputElement> = (input) => {
   let dispatching = false;
+  let writing = false;
   let previous = '';
 
-  function reformat(inputType: string): void {
-    const caret = input.selectionStart ?? input.value.length;
-    const edit = maskEdit(previous, input.value, caret, inputType);
-    previous = edit.text;
-    if (edit.text === input.value) return;
-    input.value = edit.text;
-    if (document.activeElement === input) input.setSelectionRange(edit.caret, edit.caret);
+  function announce(): void {
     dispatching = true;
     try {
       input.dispatchEvent(new Event('input', { bubbles: true }));
@@ -86,18 +88,46 @@ export const phoneMask: Action<HTMLInputElement> = (input) => {
     }
   }
 
-  function onInput(event: Event): void {
-    if (!dispatching) reformat(event instanceof InputEvent ? event.inputType : '');
+  function reformat(inputType: string): boolean {
+    const caret = input.selectionStart ?? input.value.length;
+    const edit = maskEdit(previous, input.value, caret, inputType);
+    previous = edit.text;
+    if (edit.text === input.value) return false;
+    writing = true;
+    try {
+      input.value = edit.text;
+    } finally {
+      writing = false;
+    }
+    if (document.activeElement === input) input.setSelectionRange(edit.caret, edit.caret);
+    return true;
   }
+
+  function onInput(event: Event): void {
+    if (!dispatching && reformat(event instanceof InputEvent ? event.inputType : '')) announce();
+  }
+
+  // A value written by the screen passes through here. It is formatted once
+  // the write has finished (before the next paint), and the form state learns
+  // the formatted text; text typed meanwhile was formatted by its own event.
+  Object.defineProperty(input, 'value', {
+    configurable: true,
+    get: () => VALUE.get.call(input),
+    set: (text: string) => {
+      VALUE.set.call(input, text);
+      if (!dispatching && !writing) queueMicrotask(() => input.isConnected && reformat('') && announce());
+    },
+  });
 
   input.setAttribute('inputmode', 'tel');
   if (!input.placeholder) input.placeholder = PLACEHOLDER;
-  if (input.value) reformat('');
+  if (input.value && reformat('')) announce();
   previous = input.value;
   input.addEventListener('input', onInput);
   return {
     destroy() {
       input.removeEventListener('input', onInput);
+      delete (input as { value?: string }).value;
     },
   };
 };

@@ -145,6 +145,14 @@ export class ScreenState {
     if (!this.#disposed) this.error = prefix + errorText(err);
   }
 
+  /**
+   * Drops the answer of every refresh of `part` begun so far: a newer load
+   * of the same rows (another filter, another page) supersedes them.
+   */
+  supersede(part: string): void {
+    this.#ticket(part);
+  }
+
   /** Call when the screen is destroyed; later answers are dropped. */
   dispose(): void {
     this.#disposed = true;

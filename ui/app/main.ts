@@ -1,6 +1,6 @@
 import { mount } from 'svelte';
-import App from './frame/App.svelte';
-import './theme/theme.css';
+import App from './App.svelte';
+import '../foundation/theme/theme.css';
 
 const container = document.getElementById('app');
 if (container) mount(App, { target: container });

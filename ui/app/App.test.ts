@@ -1,14 +1,14 @@
 import { render, screen, within } from '@testing-library/svelte';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { deferred, installFakeHost, type FakeHost } from '../testing/fakeHost';
-import { probeLog } from '../testing/probeLog';
+import { deferred, installFakeHost, type FakeHost } from '../foundation/testing/fakeHost';
+import { probeLog } from '../foundation/testing/probeLog';
 import App from './App.svelte';
 
 // The object card is a probe here, to see each screen being created and destroyed.
 vi.mock('./screens', async (importOriginal) => {
   const original = await importOriginal<typeof import('./screens')>();
-  const { default: ProbeScreen } = await import('../testing/ProbeScreen.svelte');
+  const { default: ProbeScreen } = await import('../foundation/testing/ProbeScreen.svelte');
   return { SCREENS: { ...original.SCREENS, object: ProbeScreen } };
 });
 

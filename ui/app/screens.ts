@@ -1,0 +1,48 @@
+// What each screen of the route table shows: one component per screen.
+
+import type { Component } from 'svelte';
+import BillingPage from '../admin/BillingPage.svelte';
+import FeedsPage from '../admin/FeedsPage.svelte';
+import OfficesPage from '../admin/OfficesPage.svelte';
+import ProfilePage from '../admin/ProfilePage.svelte';
+import RolesPage from '../admin/RolesPage.svelte';
+import SettingsPage from '../admin/SettingsPage.svelte';
+import TeamPage from '../admin/TeamPage.svelte';
+import AnalyticsPage from '../analytics/AnalyticsPage.svelte';
+import DashboardPage from '../analytics/DashboardPage.svelte';
+import ObjectCardPage from '../listings/ObjectCardPage.svelte';
+import ObjectsPage from '../listings/ObjectsPage.svelte';
+import CallsPage from '../pipeline/CallsPage.svelte';
+import ClientCardPage from '../pipeline/ClientCardPage.svelte';
+import ClientsPage from '../pipeline/ClientsPage.svelte';
+import DealsPage from '../pipeline/DealsPage.svelte';
+import LeadCardPage from '../pipeline/LeadCardPage.svelte';
+import LeadsPage from '../pipeline/LeadsPage.svelte';
+import TasksPage from '../pipeline/TasksPage.svelte';
+import type { ScreenId } from './routes';
+
+/** Every screen gets the record id (null unless it is a card). */
+export interface ScreenProps {
+  id: number | null;
+}
+
+export const SCREENS: Readonly<Record<ScreenId, Component<ScreenProps>>> = {
+  dashboard: DashboardPage,
+  objects: ObjectsPage,
+  object: ObjectCardPage,
+  leads: LeadsPage,
+  lead: LeadCardPage,
+  clients: ClientsPage,
+  client: ClientCardPage,
+  tasks: TasksPage,
+  deals: DealsPage,
+  calls: CallsPage,
+  analytics: AnalyticsPage,
+  team: TeamPage,
+  offices: OfficesPage,
+  roles: RolesPage,
+  feeds: FeedsPage,
+  settings: SettingsPage,
+  billing: BillingPage,
+  profile: ProfilePage,
+};
