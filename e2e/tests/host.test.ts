@@ -7,8 +7,12 @@ import { join } from 'node:path';
 import { PAGE_ORIGIN } from '../src/app.ts';
 import { answerFileDialog, OPEN_DIALOG, pressKeys, SAVE_DIALOG } from '../src/desktop-input.ts';
 import { endToEnd, storedSignIn } from '../src/harness.ts';
+import { recordExternalOpens } from '../src/opener.ts';
 import { scratchFolder } from '../src/scratch.ts';
+import { webProcessesOf } from '../src/web-process.ts';
 
+// Before the harness starts the app, so the app inherits the stand-in browser.
+const browser = await recordExternalOpens();
 const e2e = endToEnd(import.meta.url);
 const account = () => e2e.account;
 
@@ -118,6 +122,7 @@ e2e.test('open_url refuses a scheme other than mailto, tel, http and https', asy
 e2e.test('links: new-window links open outside through open_url, the page stays put', async () => {
   const session = e2e.app.session;
   const before = await session.url();
+  const openedBefore = (await browser.list()).length;
   // Records what reaches the bridge, then adds the links to click.
   await session.execute(`
     const handler = window.webkit.messageHandlers.velmar;
@@ -130,6 +135,7 @@ e2e.test('links: new-window links open outside through open_url, the page stays 
       ['blank-https', 'https://example.invalid/help', '_blank'],
       ['blank-file', 'file:///etc/passwd', '_blank'],
       ['same-https', 'https://example.invalid/away', ''],
+      ['blank-last', 'https://example.invalid/last', '_blank'],
     ]) {
       const link = document.createElement('a');
       Object.assign(link, { id, href, target, textContent: id });
@@ -141,7 +147,7 @@ e2e.test('links: new-window links open outside through open_url, the page stays 
   // Under Xvfb a WebDriver click now and then never reaches the page at all
   // (seen after xdotool input); such a click is given again. A click that did
   // arrive is never repeated, so what the page did with it is what is checked.
-  for (const id of ['blank-file', 'same-https', 'blank-https']) {
+  for (const id of ['blank-file', 'same-https', 'blank-https', 'blank-last']) {
     const link = await session.findCss(`#${id}`);
     assert.ok(link, id);
     for (let attempt = 1; ; attempt++) {
@@ -156,11 +162,13 @@ e2e.test('links: new-window links open outside through open_url, the page stays 
       assert.ok(attempt < 3, `the click on ${id} never reached the page`);
     }
   }
-  await e2e.page.waitUntil('the outgoing link to reach the bridge', () =>
-    session.execute<boolean>(
-      `return window.__sent.some((call) => call.cmd === 'plugin:opener|open_url');`,
-    ),
+  // The last click's address reaching the browser means every earlier
+  // click's opens have been started; once no stand-in browser runs, each has
+  // been written down.
+  await e2e.page.waitUntil('the last link to reach the browser', async () =>
+    (await browser.list()).includes('https://example.invalid/last'),
   );
+  await e2e.page.waitUntil('the stand-in browsers to finish', async () => browser.idle());
   const sent = await session.execute<{ cmd: string; args: { url: string } }[]>(
     `const sent = window.__sent;
      document.querySelectorAll('a[id]').forEach((link) => link.remove());
@@ -169,8 +177,14 @@ e2e.test('links: new-window links open outside through open_url, the page stays 
   // Calls the page itself made meanwhile are not the links'.
   assert.deepEqual(
     sent.filter((call) => call.cmd === 'plugin:opener|open_url').map((call) => call.args.url),
-    ['https://example.invalid/help'],
+    ['https://example.invalid/help', 'https://example.invalid/last'],
   );
+  // One open per click: the link the page handed over is not opened a
+  // second time as a new window.
+  assert.deepEqual((await browser.list()).slice(openedBefore), [
+    'https://example.invalid/help',
+    'https://example.invalid/last',
+  ]);
   assert.equal(await session.url(), before);
 });
 
@@ -214,6 +228,22 @@ e2e.test('files: only what the native dialogs returned is uploaded, written and 
   });
   const openPdf = await app.invoke('plugin:opener|open_path', { path: pdf });
   assert.ok(openPdf.ok || openPdf.error !== refusal, JSON.stringify(openPdf));
+});
+
+e2e.test('a killed web process: the page loads again, still signed in', async (page) => {
+  const binary = process.env.VELMAR_DESKTOP_BINARY ?? '';
+  assert.equal(await e2e.app.value('auth_status'), true);
+  const [killed, ...others] = webProcessesOf(binary);
+  assert.ok(killed, 'the window has a web process');
+  assert.deepEqual(others, []);
+  process.kill(killed, 'SIGKILL');
+  await page.waitUntil('a new web process', async () =>
+    webProcessesOf(binary).some((pid) => pid !== killed),
+  );
+  // The page asks for the session again and opens the signed-in frame.
+  await page.find('aside.sidebar', 20000);
+  assert.equal(await e2e.app.value('auth_status'), true);
+  await e2e.screenshot('host-after-web-process-killed');
 });
 
 e2e.test('a restart keeps the session and the local storage', async () => {
