@@ -38,9 +38,8 @@ TEST(Exit, AnAbortDoesNotWaitForASlowNameLookup) {
       "https://" + std::string(kSlowHost),
       velmar_core::auth::TokenStore(velmar_test::kService, velmar_core::auth::memory_store()));
   client->set_tokens(velmar_core::auth::Tokens{"a1", "r1"});
-  auto request = std::async(std::launch::async, [&] {
-    return client->request("GET", "/api/v1/objects", std::nullopt);
-  });
+  auto request = std::async(
+      std::launch::async, [&] { return client->request("GET", "/api/v1/objects", std::nullopt); });
   // The lookup has begun.
   EXPECT_EQ(request.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
 

@@ -176,7 +176,8 @@ TEST(Upload, FieldNameWithALineBreakIsRefusedAndNothingSent) {
   auto h = make_harness(server.base_url());
   TempDir folder;
   write_file(folder.path() / "a.png", "png");
-  for (const std::string& field : std::vector<std::string>{"file\r\nX-Injected: 1", "file\nname", "file\r", std::string("fi\0le", 5), ""}) {
+  for (const std::string& field : std::vector<std::string>{
+           "file\r\nX-Injected: 1", "file\nname", "file\r", std::string("fi\0le", 5), ""}) {
     SCOPED_TRACE(field);
     const auto result = h.client->upload("/api/v1/files", folder.path() / "a.png", field);
     ASSERT_FALSE(result.has_value());
@@ -412,8 +413,12 @@ TEST(Download, LandsWhateverTheTempFolderIs) {
       here.st_dev != shm.st_dev) {
     temp_folders.emplace_back("/dev/shm");
   }
-  const char* old = std::getenv("TMPDIR");
-  const std::optional<std::string> old_tmpdir = old ? std::optional<std::string>(old) : std::nullopt;
+  // TMPDIR comes back as it was, also when a case fails.
+  struct RestoreTmpdir {
+    std::optional<std::string> saved =
+        std::getenv("TMPDIR") ? std::optional<std::string>(std::getenv("TMPDIR")) : std::nullopt;
+    ~RestoreTmpdir() { saved ? ::setenv("TMPDIR", saved->c_str(), 1) : ::unsetenv("TMPDIR"); }
+  } restore;
   for (const std::string& temp : temp_folders) {
     SCOPED_TRACE(temp);
     ::setenv("TMPDIR", temp.c_str(), 1);
@@ -422,11 +427,6 @@ TEST(Download, LandsWhateverTheTempFolderIs) {
     EXPECT_EQ(read_file(folder.path() / "a.pdf"), "%PDF-1.7");
     EXPECT_EQ(folder_entries(folder.path()), std::vector<std::string>{"a.pdf"});
     fs::remove(folder.path() / "a.pdf");
-  }
-  if (old_tmpdir) {
-    ::setenv("TMPDIR", old_tmpdir->c_str(), 1);
-  } else {
-    ::unsetenv("TMPDIR");
   }
 }
 

@@ -62,7 +62,8 @@ TEST(Transport, RedirectsAreFollowedOnlyWithinTheOrigin) {
   EXPECT_EQ(origin.seen().back().method, "POST");
   EXPECT_EQ(origin.seen().back().body, R"({"price":100})");
   EXPECT_EQ(origin.seen().back().header("Authorization"), "Bearer a1");
-  auto see_other = h.client->request("POST", "/api/v1/seen-other", velmar_core::api::Json{{"a", 1}});
+  auto see_other =
+      h.client->request("POST", "/api/v1/seen-other", velmar_core::api::Json{{"a", 1}});
   ASSERT_TRUE(see_other.has_value()) << see_other.error().message();
   EXPECT_EQ(origin.seen().back().method, "GET");
   EXPECT_EQ(origin.seen().back().body, "");
@@ -85,11 +86,13 @@ TEST(Transport, RedirectsAreFollowedOnlyWithinTheOrigin) {
       {"GET 302", [&] { return failure(h.client->request("GET", "/api/v1/a/302", {})); }},
       {"POST 307",
        [&] {
-         return failure(h.client->request("POST", "/api/v1/a/307", velmar_core::api::Json{{"x", 1}}));
+         return failure(
+             h.client->request("POST", "/api/v1/a/307", velmar_core::api::Json{{"x", 1}}));
        }},
       {"PUT 308",
        [&] {
-         return failure(h.client->request("PUT", "/api/v1/a/308", velmar_core::api::Json{{"x", 1}}));
+         return failure(
+             h.client->request("PUT", "/api/v1/a/308", velmar_core::api::Json{{"x", 1}}));
        }},
       {"upload 307",
        [&] { return failure(h.client->upload("/api/v1/photos/307", photo, "file")); }},
@@ -229,16 +232,16 @@ TEST(Transport, AbortEndsEveryTransferWithinAMoment) {
       return;
     }
     response.status = 200;  // a first chunk, then silence
-    response.set_content_provider(
-        1 << 20, "application/pdf", [&](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-          if (offset > 0) {
-            wait_for_release();
-            return false;
-          }
-          const std::string chunk(65536, 'p');
-          sink.write(chunk.data(), chunk.size());
-          return true;
-        });
+    response.set_content_provider(1 << 20, "application/pdf",
+                                  [&](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                    if (offset > 0) {
+                                      wait_for_release();
+                                      return false;
+                                    }
+                                    const std::string chunk(65536, 'p');
+                                    sink.write(chunk.data(), chunk.size());
+                                    return true;
+                                  });
   });
   SilentListener silent;
   auto h = make_harness(stalling.base_url());
@@ -261,9 +264,7 @@ TEST(Transport, AbortEndsEveryTransferWithinAMoment) {
   start("upload", [&] { return failure(h.client->upload("/api/v1/photos", photo, "file")); });
   start("download",
         [&] { return failure(h.client->download("/api/v1/presentation.pdf", target)); });
-  start("connect", [&] {
-    return failure(dead.client->request("GET", "/api/v1/x", std::nullopt));
-  });
+  start("connect", [&] { return failure(dead.client->request("GET", "/api/v1/x", std::nullopt)); });
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
   const auto aborted_at = std::chrono::steady_clock::now();

@@ -219,8 +219,8 @@ std::string nested_arrays(std::size_t depth) {
 TEST_F(DispatcherTest, DeeplyNestedMessagesAreRefusedAndTheNextCallWorks) {
   sign_in();
   const auto request_with_body = [](const std::string& body) {
-    return R"({"cmd":"api_request","args":{"method":"POST","path":"/api/v1/echo","body":)" +
-           body + "}}";
+    return R"({"cmd":"api_request","args":{"method":"POST","path":"/api/v1/echo","body":)" + body +
+           "}}";
   };
   const Outcome deep = call_now(request_with_body(nested_arrays(100000)));
   ASSERT_FALSE(deep);
@@ -374,11 +374,13 @@ TEST_F(DispatcherTest, UploadAnyOfSeveralFilesChosenAtOnce) {
   const std::string first = make_file("план.pdf", "plan");
   const std::string second = make_file("фасад.png", "facade-bytes");
   dialogs_.open_answer = {first, second};
-  EXPECT_EQ(call(Json::parse(R"({"cmd":"plugin:dialog|open","args":{"options":{"multiple":true}}})")),
-            Json({first, second}));
+  EXPECT_EQ(
+      call(Json::parse(R"({"cmd":"plugin:dialog|open","args":{"options":{"multiple":true}}})")),
+      Json({first, second}));
   const auto upload = [&](const std::string& path) {
-    return call(Json{{"cmd", "api_upload"},
-                     {"args", {{"path", "/api/v1/upload"}, {"filePath", path}, {"field", "file"}}}});
+    return call(
+        Json{{"cmd", "api_upload"},
+             {"args", {{"path", "/api/v1/upload"}, {"filePath", path}, {"field", "file"}}}});
   };
   EXPECT_EQ(upload(second), Json::parse(R"({"name":"фасад.png","size":12})"));
   EXPECT_EQ(upload(first), Json::parse(R"({"name":"план.pdf","size":4})"));

@@ -12,8 +12,8 @@ Result<Json> ApiClient::upload(std::string_view path, const std::filesystem::pat
     return std::unexpected(url.error());
   }
   if (!is_usable_field_name(field)) {
-    return std::unexpected(
-        message("неверное имя поля формы: нужен текст без переводов строки и управляющих символов"));
+    return std::unexpected(message(
+        "неверное имя поля формы: нужен текст без переводов строки и управляющих символов"));
   }
   // Read before the token is looked at: a missing file is reported even when
   // signed out, and nothing is sent.

@@ -41,7 +41,8 @@ std::size_t watch_header(char* data, std::size_t size, std::size_t count, void* 
     watch->status = status;
     watch->final_headers_done = false;
   } else if (line == "\r\n" || line == "\n") {
-    watch->final_headers_done = watch->status >= 200 && !(watch->status >= 300 && watch->status < 400);
+    watch->final_headers_done =
+        watch->status >= 200 && !(watch->status >= 300 && watch->status < 400);
   }
   return size * count;
 }
@@ -286,8 +287,8 @@ error::Result<Response> Client::perform_once(const Request& request, std::string
     return std::move(t.response);
   }
   std::string failure = sent == CURLE_ABORTED_BY_CALLBACK ? kAborted
-                        : t.error_text[0] != '\0'          ? t.error_text
-                                                            : curl_easy_strerror(sent);
+                        : t.error_text[0] != '\0'         ? t.error_text
+                                                          : curl_easy_strerror(sent);
   if (sent != CURLE_ABORTED_BY_CALLBACK && t.watch.final_headers_done &&
       t.watch.status == t.response.status) {
     t.response.body_failure = std::move(failure);
