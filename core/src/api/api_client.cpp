@@ -20,8 +20,9 @@ ApiClient::Impl::Impl(std::string base_url_in, auth::TokenStore store, ClientOpt
       base_url_ok(check_base_url(base_url).ok),
       http(http_settings(base_url, options)),
       // An unreadable store means signed out; the error goes nowhere.
-      keeper(std::move(store),
-             [this](std::optional<auth::Tokens> loaded) { adopt_loaded(std::move(loaded)); }) {}
+      keeper(std::move(store), [this](std::optional<auth::Tokens> loaded) {
+        adopt_loaded(std::move(loaded));
+      }) {}
 
 void ApiClient::Impl::adopt_loaded(std::optional<auth::Tokens> loaded) {
   std::lock_guard lock(pair_mutex);
