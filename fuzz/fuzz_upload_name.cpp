@@ -7,6 +7,7 @@
 // safely must be refused before anything is rendered.
 #include <curl/curl.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -15,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "api/upload_name.hpp"
 #include "http/upload_form.hpp"
@@ -54,13 +56,27 @@ std::string serve_one(int fd) {
   return seen;
 }
 
-curl_socket_t give_socket(void* fd, curlsocktype, curl_sockaddr*) {
-  return *static_cast<int*>(fd);
-}
+// A listening socket in the abstract namespace (no file), for the process.
+class Listener {
+ public:
+  Listener() : name_("velmar-fuzz-upload-" + std::to_string(::getpid())) {
+    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    name_.copy(address.sun_path + 1, sizeof address.sun_path - 2);
+    const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name_.size());
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        ::listen(fd_, 1) != 0) {
+      fail();
+    }
+  }
+  int fd() const { return fd_; }
+  const std::string& name() const { return name_; }
 
-int already_connected(void*, curl_socket_t, curlsocktype) {
-  return CURL_SOCKOPT_ALREADY_CONNECTED;
-}
+ private:
+  std::string name_;
+  int fd_ = -1;
+};
 
 std::size_t ignore_body(char*, std::size_t size, std::size_t count, void*) {
   return size * count;
@@ -68,28 +84,29 @@ std::size_t ignore_body(char*, std::size_t size, std::size_t count, void*) {
 
 // The request libcurl sends for the form of `part`.
 std::string render(const velmar_core::http::FilePart& part) {
-  int ends[2];
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
-    fail();
-  }
+  static const Listener listener;
   std::string seen;
-  std::thread server([&] { seen = serve_one(ends[1]); });
+  std::thread server([&] {
+    const int connection = ::accept4(listener.fd(), nullptr, nullptr, SOCK_CLOEXEC);
+    if (connection < 0) {
+      fail();
+    }
+    seen = serve_one(connection);
+    ::close(connection);
+  });
   CURL* handle = curl_easy_init();
   velmar_core::http::UploadForm form;
   curl_slist* headers = curl_slist_append(nullptr, "Expect:");
   if (handle == nullptr || !velmar_core::http::attach_upload_form(handle, part, form)) {
     fail();
   }
-  curl_easy_setopt(handle, CURLOPT_URL, "http://127.0.0.1/upload");
+  curl_easy_setopt(handle, CURLOPT_URL, "http://localhost/upload");
+  curl_easy_setopt(handle, CURLOPT_ABSTRACT_UNIX_SOCKET, listener.name().c_str());
   curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(handle, CURLOPT_OPENSOCKETFUNCTION, give_socket);
-  curl_easy_setopt(handle, CURLOPT_OPENSOCKETDATA, &ends[0]);
-  curl_easy_setopt(handle, CURLOPT_SOCKOPTFUNCTION, already_connected);
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, ignore_body);
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-  const CURLcode sent = curl_easy_perform(handle);  // closes ends[0]
+  const CURLcode sent = curl_easy_perform(handle);
   server.join();
-  ::close(ends[1]);
   form.form.reset();
   curl_easy_cleanup(handle);
   curl_slist_free_all(headers);
@@ -127,8 +144,20 @@ bool take(std::string_view& text, std::string_view expected) {
   return true;
 }
 
+// Splits `text` at CR LF, as a server reads header lines.
+std::vector<std::string_view> lines_of(std::string_view text) {
+  std::vector<std::string_view> lines;
+  for (std::size_t end; (end = text.find("\r\n")) != std::string_view::npos;) {
+    lines.push_back(text.substr(0, end));
+    text.remove_prefix(end + 2);
+  }
+  lines.push_back(text);
+  return lines;
+}
+
 // Checks that `request` carries exactly one part named `field` for a file
-// named `file_name` of `type` with kContent, as a server reads the form.
+// named `file_name` of `type` with kContent, as a server reads the form: the
+// part's header block line by line, then each line's quoted values.
 void check_form(const std::string& request, const std::string& field, const std::string& file_name,
                 const std::string& type) {
   const auto head_end = request.find("\r\n\r\n");
@@ -139,13 +168,25 @@ void check_form(const std::string& request, const std::string& field, const std:
   const std::string boundary =
       request.substr(marker + 9, request.find("\r\n", marker) - (marker + 9));
   std::string_view body = std::string_view(request).substr(head_end + 4);
+  if (!take(body, "--" + boundary + "\r\n")) {
+    fail();
+  }
+  const auto part_head_end = body.find("\r\n\r\n");
+  if (part_head_end == std::string_view::npos) {
+    fail();
+  }
+  const auto headers = lines_of(body.substr(0, part_head_end));
+  body.remove_prefix(part_head_end + 4);
+  if (headers.size() != 2 || headers[1] != "Content-Type: " + type || !take(body, kContent) ||
+      body != "\r\n--" + boundary + "--\r\n") {
+    fail();
+  }
+  std::string_view disposition = headers[0];
   std::optional<std::string> name;
   std::optional<std::string> filename;
-  if (!take(body, "--" + boundary + "\r\n") ||
-      !take(body, "Content-Disposition: form-data; name=") || !(name = take_quoted(body)) ||
-      !take(body, "; filename=") || !(filename = take_quoted(body)) ||
-      !take(body, "\r\nContent-Type: " + type + "\r\n\r\n") || !take(body, kContent) ||
-      body != "\r\n--" + boundary + "--\r\n") {
+  if (!take(disposition, "Content-Disposition: form-data; name=") ||
+      !(name = take_quoted(disposition)) || !take(disposition, "; filename=") ||
+      !(filename = take_quoted(disposition)) || !disposition.empty()) {
     fail();
   }
   if (*name != field || *filename != file_name) {
