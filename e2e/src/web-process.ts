@@ -19,20 +19,30 @@ function executableOf(pid: string): string | null {
   }
 }
 
-/** Process ids of the page processes of `binary`. */
-export function webProcessesOf(binary: string): number[] {
+function nameOf(pid: string): string {
+  try {
+    return readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
+  } catch {
+    return '';
+  }
+}
+
+/** A page process of `binary` and the program that runs it. */
+export interface WebProcess {
+  pid: number;
+  program: number;
+}
+
+/** The page processes of `binary` now. */
+export function webProcessesOf(binary: string): WebProcess[] {
   const program = realpathSync(binary);
-  const found: number[] = [];
+  const found: WebProcess[] = [];
   for (const pid of readdirSync('/proc').filter((entry) => /^\d+$/.test(entry))) {
-    let name = '';
-    try {
-      name = readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
-    } catch {
-      continue;
-    }
-    if (!name.startsWith('WebKitWebProces')) continue;
+    if (!nameOf(pid).startsWith('WebKitWebProces')) continue;
     const parent = parentOf(pid);
-    if (parent && executableOf(parent) === program) found.push(Number(pid));
+    if (parent && executableOf(parent) === program) {
+      found.push({ pid: Number(pid), program: Number(parent) });
+    }
   }
   return found;
 }

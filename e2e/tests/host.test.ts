@@ -164,7 +164,7 @@ e2e.test('links: new-window links open outside through open_url, the page stays 
   }
   // The last click's address reaching the browser means every earlier
   // click's opens have been started; once no stand-in browser runs, each has
-  // been written down.
+  // been written down. A plain link to an outside address opens there too.
   await e2e.page.waitUntil('the last link to reach the browser', async () =>
     (await browser.list()).includes('https://example.invalid/last'),
   );
@@ -180,8 +180,10 @@ e2e.test('links: new-window links open outside through open_url, the page stays 
     ['https://example.invalid/help', 'https://example.invalid/last'],
   );
   // One open per click: the link the page handed over is not opened a
-  // second time as a new window.
-  assert.deepEqual((await browser.list()).slice(openedBefore), [
+  // second time as a new window. (Separate stand-in browsers may write in
+  // either order.)
+  assert.deepEqual((await browser.list()).slice(openedBefore).sort(), [
+    'https://example.invalid/away',
     'https://example.invalid/help',
     'https://example.invalid/last',
   ]);
@@ -230,22 +232,6 @@ e2e.test('files: only what the native dialogs returned is uploaded, written and 
   assert.ok(openPdf.ok || openPdf.error !== refusal, JSON.stringify(openPdf));
 });
 
-e2e.test('a killed web process: the page loads again, still signed in', async (page) => {
-  const binary = process.env.VELMAR_DESKTOP_BINARY ?? '';
-  assert.equal(await e2e.app.value('auth_status'), true);
-  const [killed, ...others] = webProcessesOf(binary);
-  assert.ok(killed, 'the window has a web process');
-  assert.deepEqual(others, []);
-  process.kill(killed, 'SIGKILL');
-  await page.waitUntil('a new web process', async () =>
-    webProcessesOf(binary).some((pid) => pid !== killed),
-  );
-  // The page asks for the session again and opens the signed-in frame.
-  await page.find('aside.sidebar', 20000);
-  assert.equal(await e2e.app.value('auth_status'), true);
-  await e2e.screenshot('host-after-web-process-killed');
-});
-
 e2e.test('a restart keeps the session and the local storage', async () => {
   await e2e.app.session.execute(`localStorage.setItem('velmar_clientview', '1');`);
   assert.ok(await storedSignIn(), 'the token pair is in the Secret Service');
@@ -265,4 +251,35 @@ e2e.test('logout ends the session for this run and the next', async () => {
   assert.equal(await storedSignIn(), false);
   await e2e.restart();
   assert.equal(await e2e.app.value('auth_status'), false);
+});
+
+// Last in this file: the automation session ends with the page's process.
+e2e.test('a killed web process: the page loads again, still signed in', async (page) => {
+  const binary = process.env.VELMAR_DESKTOP_BINARY ?? '';
+  assert.equal(await e2e.app.value('login', account()), null);
+  const [killed, ...others] = webProcessesOf(binary);
+  assert.ok(killed, 'the window has a web process');
+  assert.deepEqual(others, []);
+  const since = await e2e.server.mark();
+  process.kill(killed.pid, 'SIGKILL');
+  // WebDriver ends its session with the crash, so the page is watched from
+  // outside: a new web process, and the page's own signed-in requests.
+  await page.waitUntil('a new web process', async () =>
+    webProcessesOf(binary).some((next) => next.pid !== killed.pid),
+  );
+  const signedIn = await page.waitUntil(
+    'the reloaded page to ask the server for its data',
+    async () =>
+      (await e2e.server.log({ since })).find(
+        (entry) => entry.bearer && entry.status === 200 && !entry.path.startsWith('/api/v1/auth/'),
+      ),
+    20000,
+  );
+  assert.ok(signedIn.path.startsWith('/api/v1/'));
+  assert.deepEqual(
+    (await e2e.server.log({ since })).filter((entry) => entry.path.startsWith('/api/v1/auth/')),
+    [],
+    'no new sign-in was needed',
+  );
+  process.kill(killed.program, 'SIGTERM');
 });
