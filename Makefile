@@ -20,7 +20,7 @@ build: setup
 	@cmake --build $(BUILD)
 
 asan: setup
-	@cmake -S . -B $(ASAN) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DVELMAR_SANITIZE=ON -DVELMAR_CORE_ONLY=ON >/dev/null
+	@cmake -S . -B $(ASAN) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DVELMAR_SANITIZE=ON -DVELMAR_CORE_ONLY=OFF >/dev/null
 	@cmake --build $(ASAN)
 
 # The fuzz targets, built with clang (the program itself stays on g++).

@@ -1,9 +1,18 @@
 // Upload as one multipart part; download written whole or not at all.
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <future>
 
 #include "support/harness.hpp"
 #include "support/test_server.hpp"
@@ -132,6 +141,52 @@ TEST(Upload, MissingFileFailsAndSendsNothingEvenSignedOut) {
     EXPECT_EQ(folder_as_file.error().message(), "файл: Is a directory");
   }
   EXPECT_EQ(server.count(), 0u);
+}
+
+// A FIFO would block the open until a writer comes, and a device never ends:
+// only regular files are read, and nothing is sent for anything else.
+TEST(Upload, OnlyRegularFilesAreSent) {
+  TestServer server(
+      [](const Seen&, httplib::Response& response) { reply_json(response, 200, "{}"); });
+  auto h = make_harness(server.base_url());
+  TempDir folder;
+  const fs::path fifo = folder.path() / "photo.jpg";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const fs::path& file : {fifo, fs::path("/dev/zero"), fs::path("/dev/null")}) {
+    SCOPED_TRACE(file.string());
+    auto upload = std::async(std::launch::async,
+                             [&] { return h.client->upload("/api/v1/files", file, "file"); });
+    if (upload.wait_for(std::chrono::seconds(3)) != std::future_status::ready) {
+      ADD_FAILURE() << "the upload is stuck on the file";
+      // Frees a reader blocked on the FIFO: a writer comes and goes.
+      ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+    }
+    const auto result = upload.get();
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().message(), "файл: это не обычный файл");
+  }
+  EXPECT_EQ(server.count(), 0u);
+}
+
+// A line break in the field's name would end the part's header line early
+// and let the rest pose as headers of its own.
+TEST(Upload, FieldNameWithALineBreakIsRefusedAndNothingSent) {
+  TestServer server(
+      [](const Seen&, httplib::Response& response) { reply_json(response, 200, "{}"); });
+  auto h = make_harness(server.base_url());
+  TempDir folder;
+  write_file(folder.path() / "a.png", "png");
+  for (const std::string& field : std::vector<std::string>{
+           "file\r\nX-Injected: 1", "file\nname", "file\r", std::string("fi\0le", 5), ""}) {
+    SCOPED_TRACE(field);
+    const auto result = h.client->upload("/api/v1/files", folder.path() / "a.png", field);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().message(),
+              "неверное имя поля формы: нужен текст без переводов строки и управляющих символов");
+  }
+  EXPECT_EQ(server.count(), 0u);
+  ASSERT_TRUE(h.client->upload("/api/v1/files", folder.path() / "a.png", "фото").has_value());
+  EXPECT_EQ(only_part(server.seen().back()).name, "фото");
 }
 
 TEST(Upload, RefusalReadsLikeAnyAnswer) {
@@ -284,6 +339,95 @@ TEST(Download, FailedWriteLeavesTheOldFileIntact) {
   EXPECT_EQ(result.error().message(), "сохранение файла: File too large");
   EXPECT_EQ(read_file(target), "the old presentation");
   EXPECT_EQ(folder_entries(folder.path()), std::vector<std::string>{"a.pdf"});
+}
+
+// The mode of the temporary file at the first write that goes over the file
+// size limit, read from inside the SIGXFSZ handler, so it is seen while the
+// file is being written. Only async-signal-safe calls are made there.
+int g_watched_folder = -1;
+volatile mode_t g_mode_while_written = 0;
+
+void record_part_mode(int) {
+  alignas(8) char entries[4096];
+  const long n = ::syscall(SYS_getdents64, g_watched_folder, entries, sizeof entries);
+  for (long at = 0; at < n;) {
+    const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
+    const std::size_t length = std::strlen(entry->d_name);
+    struct stat info {};
+    if (length > 5 && std::strcmp(entry->d_name + length - 5, ".part") == 0 &&
+        ::fstatat(g_watched_folder, entry->d_name, &info, 0) == 0) {
+      g_mode_while_written = info.st_mode & 07777;
+    }
+    at += entry->d_reclen;
+  }
+}
+
+// While the bytes are written, the temporary file already has the mode the
+// replaced file had, never a wider one.
+TEST(Download, TheTemporaryFileIsNoWiderThanTheTargetWhileWritten) {
+  TestServer server([](const Seen&, httplib::Response& response) {
+    response.status = 200;
+    response.set_content(sample_bytes(300000), "application/pdf");
+  });
+  auto h = make_harness(server.base_url());
+  TempDir folder;
+  const fs::path target = folder.path() / "a.pdf";
+  write_file(target, "the old presentation");
+  ::chmod(target.c_str(), 0600);
+  g_watched_folder = ::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(g_watched_folder, 0);
+
+  struct sigaction watch {};
+  struct sigaction old_action {};
+  watch.sa_handler = record_part_mode;
+  ::sigaction(SIGXFSZ, &watch, &old_action);
+  rlimit old_limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  rlimit small = old_limit;
+  small.rlim_cur = 100000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const auto result = h.client->download("/api/v1/a", target);
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  ::sigaction(SIGXFSZ, &old_action, nullptr);
+  ::close(g_watched_folder);
+
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(g_mode_while_written, 0600u);
+  EXPECT_EQ(read_file(target), "the old presentation");
+}
+
+// The temporary file is made beside the target, never in the temp folder:
+// with TMPDIR missing, or on another file system (where a rename fails), the
+// download still lands and leaves nothing behind.
+TEST(Download, LandsWhateverTheTempFolderIs) {
+  TestServer server([](const Seen&, httplib::Response& response) {
+    response.status = 200;
+    response.set_content("%PDF-1.7", "application/pdf");
+  });
+  auto h = make_harness(server.base_url());
+  TempDir folder;
+  std::vector<std::string> temp_folders = {"/nonexistent/velmar-tmp"};
+  struct stat here {};
+  struct stat shm {};
+  if (::stat(folder.path().c_str(), &here) == 0 && ::stat("/dev/shm", &shm) == 0 &&
+      here.st_dev != shm.st_dev) {
+    temp_folders.emplace_back("/dev/shm");
+  }
+  // TMPDIR comes back as it was, also when a case fails.
+  struct RestoreTmpdir {
+    std::optional<std::string> saved =
+        std::getenv("TMPDIR") ? std::optional<std::string>(std::getenv("TMPDIR")) : std::nullopt;
+    ~RestoreTmpdir() { saved ? ::setenv("TMPDIR", saved->c_str(), 1) : ::unsetenv("TMPDIR"); }
+  } restore;
+  for (const std::string& temp : temp_folders) {
+    SCOPED_TRACE(temp);
+    ::setenv("TMPDIR", temp.c_str(), 1);
+    const auto result = h.client->download("/api/v1/a", folder.path() / "a.pdf");
+    EXPECT_TRUE(result.has_value()) << result.error().message();
+    EXPECT_EQ(read_file(folder.path() / "a.pdf"), "%PDF-1.7");
+    EXPECT_EQ(folder_entries(folder.path()), std::vector<std::string>{"a.pdf"});
+    fs::remove(folder.path() / "a.pdf");
+  }
 }
 
 TEST(Download, IntoAMissingFolderFailsAfterAsking) {

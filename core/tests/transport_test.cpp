@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <future>
 
 #include "support/harness.hpp"
@@ -21,42 +23,101 @@ using velmar_test::TestServer;
 
 TestServer::Scheme http = TestServer::Scheme::http;
 
-TEST(Transport, RedirectsKeepTheTokenOnlyWithinTheOrigin) {
+TEST(Transport, RedirectsAreFollowedOnlyWithinTheOrigin) {
   TestServer other([](const Seen&, httplib::Response& response) {
     reply_json(response, 200, R"({"from":"other"})");
   });
   TestServer plain(
       [](const Seen&, httplib::Response& response) { reply_json(response, 200, "{}"); }, http);
   TestServer origin([&](const Seen& seen, httplib::Response& response) {
-    if (seen.target == "/api/v1/elsewhere") {
-      response.set_redirect(other.base_url() + "/api/v1/landing", 302);
-    } else if (seen.target == "/api/v1/plain") {
+    if (seen.target == "/api/v1/plain") {
       response.set_redirect(plain.base_url() + "/api/v1/landing", 307);
     } else if (seen.target == "/api/v1/moved") {
       response.set_redirect("/api/v1/here", 301);
-    } else {
+    } else if (seen.target == "/api/v1/kept") {
+      response.set_redirect("/api/v1/here", 307);
+    } else if (seen.target == "/api/v1/seen-other") {
+      response.set_redirect(seen.target + "/", 303);
+    } else if (seen.target == "/api/v1/stale") {
+      response.status = 401;  // the request then refreshes
+    } else if (seen.target == "/api/v1/here" || seen.target == "/api/v1/seen-other/") {
       reply_json(response, 200, R"({"from":"origin"})");
+    } else {
+      // Sign-in, refresh and every other address lead to the other server,
+      // with the status named last in the path (or 307).
+      const auto slash = seen.target.rfind('/');
+      const int status = std::atoi(seen.target.c_str() + slash + 1);
+      response.set_redirect(other.base_url() + "/api/v1/landing", status >= 300 ? status : 307);
     }
   });
   auto h = make_harness(origin.base_url());
 
-  // Same origin: followed, token kept.
+  // Same origin: followed, token kept; a 307 sends the body again.
   auto same = h.client->request("GET", "/api/v1/moved", std::nullopt);
   ASSERT_TRUE(same.has_value()) << same.error().message();
   EXPECT_EQ(same->dump(), R"({"from":"origin"})");
   EXPECT_EQ(origin.seen().back().header("Authorization"), "Bearer a1");
+  auto kept = h.client->request("POST", "/api/v1/kept", velmar_core::api::Json{{"price", 100}});
+  ASSERT_TRUE(kept.has_value()) << kept.error().message();
+  EXPECT_EQ(origin.seen().back().method, "POST");
+  EXPECT_EQ(origin.seen().back().body, R"({"price":100})");
+  EXPECT_EQ(origin.seen().back().header("Authorization"), "Bearer a1");
+  auto see_other =
+      h.client->request("POST", "/api/v1/seen-other", velmar_core::api::Json{{"a", 1}});
+  ASSERT_TRUE(see_other.has_value()) << see_other.error().message();
+  EXPECT_EQ(origin.seen().back().method, "GET");
+  EXPECT_EQ(origin.seen().back().body, "");
 
-  // Another port is another origin: followed, token dropped.
-  auto moved = h.client->request("GET", "/api/v1/elsewhere", std::nullopt);
-  ASSERT_TRUE(moved.has_value()) << moved.error().message();
-  EXPECT_EQ(moved->dump(), R"({"from":"other"})");
-  ASSERT_EQ(other.count(), 1u);
-  EXPECT_FALSE(other.seen().front().has("Authorization"));
+  // Another port or scheme is another origin: nothing is sent there, and the
+  // request fails with one sentence.
+  velmar_test::TempDir folder;
+  const auto photo = folder.path() / "photo.jpg";
+  std::ofstream(photo) << "photo-bytes";
+  const std::string elsewhere =
+      "сеть: сервер перенаправил запрос на другой адрес; туда запрос не отправлен";
+  struct Case {
+    const char* what;
+    std::function<std::optional<velmar_core::error::ApiError>()> send;
+  };
+  const auto failure = [](const auto& result) {
+    return result ? std::nullopt : std::optional(result.error());
+  };
+  const std::vector<Case> cases = {
+      {"GET 302", [&] { return failure(h.client->request("GET", "/api/v1/a/302", {})); }},
+      {"POST 307",
+       [&] {
+         return failure(
+             h.client->request("POST", "/api/v1/a/307", velmar_core::api::Json{{"x", 1}}));
+       }},
+      {"PUT 308",
+       [&] {
+         return failure(
+             h.client->request("PUT", "/api/v1/a/308", velmar_core::api::Json{{"x", 1}}));
+       }},
+      {"upload 307",
+       [&] { return failure(h.client->upload("/api/v1/photos/307", photo, "file")); }},
+      {"download 302",
+       [&] { return failure(h.client->download("/api/v1/a/302", folder.path() / "a.pdf")); }},
+      {"https to http", [&] { return failure(h.client->request("GET", "/api/v1/plain", {})); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto error = c.send();
+    ASSERT_TRUE(error.has_value());
+    EXPECT_TRUE(error->is<velmar_core::error::Network>());
+    if (std::string(c.what) != "https to http") {
+      EXPECT_EQ(error->message(), elsewhere);
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "a.pdf"));
 
-  // From https down to plain http: not followed.
-  auto downgraded = h.client->request("GET", "/api/v1/plain", std::nullopt);
-  ASSERT_FALSE(downgraded.has_value());
-  EXPECT_TRUE(downgraded.error().is<velmar_core::error::Network>());
+  // Sign-in and refresh follow no redirect at all, not even a 307 that
+  // would carry the password or the refresh token along.
+  EXPECT_FALSE(h.client->login("a@b.ru", "secret-password").has_value());
+  EXPECT_FALSE(h.client->request("GET", "/api/v1/stale", std::nullopt).has_value());
+  EXPECT_EQ(origin.count("/api/v1/auth/refresh"), 1u);
+
+  EXPECT_EQ(other.count(), 0u);
   EXPECT_EQ(plain.count(), 0u);
 }
 
@@ -171,16 +232,16 @@ TEST(Transport, AbortEndsEveryTransferWithinAMoment) {
       return;
     }
     response.status = 200;  // a first chunk, then silence
-    response.set_content_provider(
-        1 << 20, "application/pdf", [&](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-          if (offset > 0) {
-            wait_for_release();
-            return false;
-          }
-          const std::string chunk(65536, 'p');
-          sink.write(chunk.data(), chunk.size());
-          return true;
-        });
+    response.set_content_provider(1 << 20, "application/pdf",
+                                  [&](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                    if (offset > 0) {
+                                      wait_for_release();
+                                      return false;
+                                    }
+                                    const std::string chunk(65536, 'p');
+                                    sink.write(chunk.data(), chunk.size());
+                                    return true;
+                                  });
   });
   SilentListener silent;
   auto h = make_harness(stalling.base_url());
@@ -203,9 +264,7 @@ TEST(Transport, AbortEndsEveryTransferWithinAMoment) {
   start("upload", [&] { return failure(h.client->upload("/api/v1/photos", photo, "file")); });
   start("download",
         [&] { return failure(h.client->download("/api/v1/presentation.pdf", target)); });
-  start("connect", [&] {
-    return failure(dead.client->request("GET", "/api/v1/x", std::nullopt));
-  });
+  start("connect", [&] { return failure(dead.client->request("GET", "/api/v1/x", std::nullopt)); });
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
   const auto aborted_at = std::chrono::steady_clock::now();

@@ -219,8 +219,8 @@ std::string nested_arrays(std::size_t depth) {
 TEST_F(DispatcherTest, DeeplyNestedMessagesAreRefusedAndTheNextCallWorks) {
   sign_in();
   const auto request_with_body = [](const std::string& body) {
-    return R"({"cmd":"api_request","args":{"method":"POST","path":"/api/v1/echo","body":)" +
-           body + "}}";
+    return R"({"cmd":"api_request","args":{"method":"POST","path":"/api/v1/echo","body":)" + body +
+           "}}";
   };
   const Outcome deep = call_now(request_with_body(nested_arrays(100000)));
   ASSERT_FALSE(deep);
@@ -366,6 +366,77 @@ TEST_F(DispatcherTest, UploadOnlyFilesChosenInTheOpenDialog) {
             "api_download: путь «" + photo + "» не был выбран в окне сохранения файла");
   EXPECT_FALSE(call(Json{{"cmd", "plugin:opener|open_path"}, {"args", {{"path", photo}}}}));
   EXPECT_TRUE(opener_.opened.empty());
+}
+
+// Every file chosen in one dialog may be uploaded, not only the first.
+TEST_F(DispatcherTest, UploadAnyOfSeveralFilesChosenAtOnce) {
+  sign_in();
+  const std::string first = make_file("план.pdf", "plan");
+  const std::string second = make_file("фасад.png", "facade-bytes");
+  dialogs_.open_answer = {first, second};
+  EXPECT_EQ(
+      call(Json::parse(R"({"cmd":"plugin:dialog|open","args":{"options":{"multiple":true}}})")),
+      Json({first, second}));
+  const auto upload = [&](const std::string& path) {
+    return call(
+        Json{{"cmd", "api_upload"},
+             {"args", {{"path", "/api/v1/upload"}, {"filePath", path}, {"field", "file"}}}});
+  };
+  EXPECT_EQ(upload(second), Json::parse(R"({"name":"фасад.png","size":12})"));
+  EXPECT_EQ(upload(first), Json::parse(R"({"name":"план.pdf","size":4})"));
+}
+
+// Only a file this run saved may be shown in its folder, and the refusal is
+// the same whether or not the file exists.
+TEST_F(DispatcherTest, RevealOnlyFilesThisRunDownloaded) {
+  sign_in();
+  const std::string pdf = (folder_ / "object-7.pdf").string();
+  const std::string not_saved =
+      "plugin:opener|reveal_item_in_dir: показать можно только файл, сохранённый программой в этом "
+      "сеансе";
+  const auto reveal = [&](const std::string& path) {
+    return call(Json{{"cmd", "plugin:opener|reveal_item_in_dir"}, {"args", {{"path", path}}}});
+  };
+  for (const std::string& path : {std::string("/etc/passwd"), std::string("/nonexistent/x.pdf"),
+                                  make_file("chosen.jpg", "jpeg"), pdf}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(reveal(path), Outcome(std::unexpected(not_saved)));
+  }
+  EXPECT_TRUE(opener_.opened.empty());
+
+  dialogs_.save_answer = pdf;
+  ASSERT_TRUE(call(Json::parse(R"({"cmd":"plugin:dialog|save","args":{"options":{}}})")));
+  ASSERT_EQ(call(Json{{"cmd", "api_download"},
+                      {"args", {{"path", "/api/v1/file.pdf"}, {"savePath", pdf}}}}),
+            Json(nullptr));
+  EXPECT_EQ(reveal(pdf), Json(nullptr));
+  EXPECT_EQ(opener_.opened, std::vector<std::string>{pdf});
+}
+
+// Some mail programs attach the local file an "attach" field names: only the
+// message's own fields reach the opener.
+TEST_F(DispatcherTest, MailtoKeepsOnlyTheMessageFields) {
+  const struct {
+    const char* url;
+    const char* opened;
+  } cases[] = {
+      {"mailto:a@b.ru?subject=%D0%9E%D0%B1%D1%8A%D0%B5%D0%BA%D1%82&attach=/etc/passwd&body=7",
+       "mailto:a@b.ru?subject=%D0%9E%D0%B1%D1%8A%D0%B5%D0%BA%D1%82&body=7"},
+      {"MAILTO:a@b.ru?Attach=~/.ssh/id_rsa&CC=c@d.ru&%61ttach=x&attachment=y&bcc=e@f.ru",
+       "MAILTO:a@b.ru?CC=c@d.ru&bcc=e@f.ru"},
+      {"mailto:a@b.ru?attach=/etc/passwd", "mailto:a@b.ru"},
+      {"mailto:?to=a@b.ru&body=x#attach=y", "mailto:?body=x"},
+      {"mailto:a@b.ru", "mailto:a@b.ru"},
+      {"https://velmar.ru/?attach=keeps", "https://velmar.ru/?attach=keeps"},
+  };
+  std::vector<std::string> expected;
+  for (const auto& c : cases) {
+    EXPECT_EQ(call(Json{{"cmd", "plugin:opener|open_url"}, {"args", {{"url", c.url}}}}),
+              Json(nullptr))
+        << c.url;
+    expected.emplace_back(c.opened);
+  }
+  EXPECT_EQ(opener_.opened, expected);
 }
 
 TEST_F(DispatcherTest, OpenOnlyFilesThisRunDownloaded) {

@@ -2,6 +2,7 @@
 // that writes each address it is given to a file instead of opening it. The
 // app's real system opener (GIO) then runs unchanged. Call before the harness
 // starts the driver, so the app inherits the settings.
+import { readdirSync, readFileSync } from 'node:fs';
 import { mkdir, readFile, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { scratchFolder } from './scratch.ts';
@@ -9,6 +10,8 @@ import { scratchFolder } from './scratch.ts';
 export interface OpenedAddresses {
   /** The addresses opened so far, in order. */
   list(): Promise<string[]>;
+  /** Whether no stand-in browser is still running (every open so far is in the list). */
+  idle(): boolean;
 }
 
 const DESKTOP_ID = 'velmar-e2e-browser.desktop';
@@ -43,5 +46,15 @@ export async function recordExternalOpens(): Promise<OpenedAddresses> {
       const text = await readFile(log, 'utf8').catch(() => '');
       return text.split('\n').filter(Boolean);
     },
+    idle: () =>
+      !readdirSync('/proc')
+        .filter((entry) => /^\d+$/.test(entry))
+        .some((pid) => {
+          try {
+            return readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes(browser);
+          } catch {
+            return false;
+          }
+        }),
   };
 }

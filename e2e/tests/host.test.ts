@@ -7,8 +7,12 @@ import { join } from 'node:path';
 import { PAGE_ORIGIN } from '../src/app.ts';
 import { answerFileDialog, OPEN_DIALOG, pressKeys, SAVE_DIALOG } from '../src/desktop-input.ts';
 import { endToEnd, storedSignIn } from '../src/harness.ts';
+import { recordExternalOpens } from '../src/opener.ts';
 import { scratchFolder } from '../src/scratch.ts';
+import { webProcessesOf } from '../src/web-process.ts';
 
+// Before the harness starts the app, so the app inherits the stand-in browser.
+const browser = await recordExternalOpens();
 const e2e = endToEnd(import.meta.url);
 const account = () => e2e.account;
 
@@ -118,6 +122,7 @@ e2e.test('open_url refuses a scheme other than mailto, tel, http and https', asy
 e2e.test('links: new-window links open outside through open_url, the page stays put', async () => {
   const session = e2e.app.session;
   const before = await session.url();
+  const openedBefore = (await browser.list()).length;
   // Records what reaches the bridge, then adds the links to click.
   await session.execute(`
     const handler = window.webkit.messageHandlers.velmar;
@@ -130,6 +135,7 @@ e2e.test('links: new-window links open outside through open_url, the page stays 
       ['blank-https', 'https://example.invalid/help', '_blank'],
       ['blank-file', 'file:///etc/passwd', '_blank'],
       ['same-https', 'https://example.invalid/away', ''],
+      ['blank-last', 'https://example.invalid/last', '_blank'],
     ]) {
       const link = document.createElement('a');
       Object.assign(link, { id, href, target, textContent: id });
@@ -141,7 +147,7 @@ e2e.test('links: new-window links open outside through open_url, the page stays 
   // Under Xvfb a WebDriver click now and then never reaches the page at all
   // (seen after xdotool input); such a click is given again. A click that did
   // arrive is never repeated, so what the page did with it is what is checked.
-  for (const id of ['blank-file', 'same-https', 'blank-https']) {
+  for (const id of ['blank-file', 'same-https', 'blank-https', 'blank-last']) {
     const link = await session.findCss(`#${id}`);
     assert.ok(link, id);
     for (let attempt = 1; ; attempt++) {
@@ -156,11 +162,13 @@ e2e.test('links: new-window links open outside through open_url, the page stays 
       assert.ok(attempt < 3, `the click on ${id} never reached the page`);
     }
   }
-  await e2e.page.waitUntil('the outgoing link to reach the bridge', () =>
-    session.execute<boolean>(
-      `return window.__sent.some((call) => call.cmd === 'plugin:opener|open_url');`,
-    ),
+  // The last click's address reaching the browser means every earlier
+  // click's opens have been started; once no stand-in browser runs, each has
+  // been written down. A plain link to an outside address opens there too.
+  await e2e.page.waitUntil('the last link to reach the browser', async () =>
+    (await browser.list()).includes('https://example.invalid/last'),
   );
+  await e2e.page.waitUntil('the stand-in browsers to finish', async () => browser.idle());
   const sent = await session.execute<{ cmd: string; args: { url: string } }[]>(
     `const sent = window.__sent;
      document.querySelectorAll('a[id]').forEach((link) => link.remove());
@@ -169,8 +177,16 @@ e2e.test('links: new-window links open outside through open_url, the page stays 
   // Calls the page itself made meanwhile are not the links'.
   assert.deepEqual(
     sent.filter((call) => call.cmd === 'plugin:opener|open_url').map((call) => call.args.url),
-    ['https://example.invalid/help'],
+    ['https://example.invalid/help', 'https://example.invalid/last'],
   );
+  // One open per click: the link the page handed over is not opened a
+  // second time as a new window. (Separate stand-in browsers may write in
+  // either order.)
+  assert.deepEqual((await browser.list()).slice(openedBefore).sort(), [
+    'https://example.invalid/away',
+    'https://example.invalid/help',
+    'https://example.invalid/last',
+  ]);
   assert.equal(await session.url(), before);
 });
 
@@ -235,4 +251,35 @@ e2e.test('logout ends the session for this run and the next', async () => {
   assert.equal(await storedSignIn(), false);
   await e2e.restart();
   assert.equal(await e2e.app.value('auth_status'), false);
+});
+
+// Last in this file: the automation session ends with the page's process.
+e2e.test('a killed web process: the page loads again, still signed in', async (page) => {
+  const binary = process.env.VELMAR_DESKTOP_BINARY ?? '';
+  assert.equal(await e2e.app.value('login', account()), null);
+  const [killed, ...others] = webProcessesOf(binary);
+  assert.ok(killed, 'the window has a web process');
+  assert.deepEqual(others, []);
+  const since = await e2e.server.mark();
+  process.kill(killed.pid, 'SIGKILL');
+  // WebDriver ends its session with the crash, so the page is watched from
+  // outside: a new web process, and the page's own signed-in requests.
+  await page.waitUntil('a new web process', async () =>
+    webProcessesOf(binary).some((next) => next.pid !== killed.pid),
+  );
+  const signedIn = await page.waitUntil(
+    'the reloaded page to ask the server for its data',
+    async () =>
+      (await e2e.server.log({ since })).find(
+        (entry) => entry.bearer && entry.status === 200 && !entry.path.startsWith('/api/v1/auth/'),
+      ),
+    20000,
+  );
+  assert.ok(signedIn.path.startsWith('/api/v1/'));
+  assert.deepEqual(
+    (await e2e.server.log({ since })).filter((entry) => entry.path.startsWith('/api/v1/auth/')),
+    [],
+    'no new sign-in was needed',
+  );
+  process.kill(killed.program, 'SIGTERM');
 });

@@ -54,7 +54,7 @@ Result<http::Response> ApiClient::Impl::send_authorized(http::Request request) {
       return std::unexpected(error::ApiError(error::Unauthorized{}));
     }
     request.bearer = held->access;
-    return http.perform(request);
+    return http.perform(request, http::Redirects::same_origin);
   };
   auto answer = send();
   if (!answer || answer->status != 401) {

@@ -57,6 +57,34 @@ class TemporaryFile {
   bool kept_ = false;
 };
 
+// The mode a new file gets from open(…, 0666): the process's umask applied.
+// The umask is read from /proc, since umask() would change it for every
+// thread while it is read.
+mode_t default_file_mode() {
+  mode_t mask = 022;
+  if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+      unsigned value = 0;
+      if (std::sscanf(line, "Umask: %o", &value) == 1) {
+        mask = static_cast<mode_t>(value & 0777);
+        break;
+      }
+    }
+    std::fclose(status);
+  }
+  return 0666 & ~mask;
+}
+
+// Makes a rename in `folder` durable. The file is in place either way, so a
+// failure here is not reported as a failed save.
+void sync_folder(const std::filesystem::path& folder) {
+  FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() >= 0) {
+    ::fsync(dir.get());
+  }
+}
+
 std::string random_suffix() {
   static thread_local std::mt19937_64 generator{std::random_device{}()};
   char text[17];
@@ -67,7 +95,8 @@ std::string random_suffix() {
 }  // namespace
 
 std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path) {
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (file.get() < 0) {
     return std::unexpected(os_text(errno));
   }
@@ -77,6 +106,11 @@ std::expected<std::string, std::string> read_whole_file(const std::filesystem::p
   }
   if (S_ISDIR(info.st_mode)) {
     return std::unexpected(os_text(EISDIR));
+  }
+  // A FIFO, socket or device has no end (or none to wait for) and would
+  // never finish: only regular files are read.
+  if (!S_ISREG(info.st_mode)) {
+    return std::unexpected(std::string(kNotARegularFile));
   }
   std::string bytes;
   try {
@@ -112,7 +146,8 @@ std::expected<void, std::string> write_file_atomically(const std::filesystem::pa
   std::filesystem::path temporary;
   for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
     temporary = folder / ("." + stem + "." + random_suffix() + ".part");
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // Readable by the owner only until its final mode is set below.
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0 && errno != EEXIST) {
       return std::unexpected(os_text(errno));
     }
@@ -123,6 +158,15 @@ std::expected<void, std::string> write_file_atomically(const std::filesystem::pa
   FileDescriptor file(fd);
   TemporaryFile cleanup(temporary);
 
+  // The final mode is set before any byte is written: a replaced file keeps
+  // its permissions, a new one gets the usual mode.
+  struct stat existing {};
+  const mode_t mode = ::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)
+                          ? existing.st_mode & 07777
+                          : default_file_mode();
+  if (::fchmod(file.get(), mode) != 0) {
+    return std::unexpected(os_text(errno));
+  }
   std::size_t written = 0;
   while (written < bytes.size()) {
     const ssize_t n = ::write(file.get(), bytes.data() + written, bytes.size() - written);
@@ -134,11 +178,6 @@ std::expected<void, std::string> write_file_atomically(const std::filesystem::pa
     }
     written += static_cast<std::size_t>(n);
   }
-  // A replaced file keeps its permissions.
-  struct stat existing {};
-  if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
-    ::fchmod(file.get(), existing.st_mode & 07777);
-  }
   if (::fsync(file.get()) != 0) {
     return std::unexpected(os_text(errno));
   }
@@ -149,6 +188,7 @@ std::expected<void, std::string> write_file_atomically(const std::filesystem::pa
     return std::unexpected(os_text(errno));
   }
   cleanup.keep();
+  sync_folder(folder);
   return {};
 }
 

@@ -7,12 +7,16 @@
 
 namespace velmar_core::api {
 
-// The whole file, or the OS's description of why it cannot be read.
+inline constexpr const char* kNotARegularFile = "это не обычный файл";
+
+// The whole regular file, or the OS's description of why it cannot be read.
 std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path);
 
 // Writes a temporary file beside `target` and renames it over `target`, so a
 // failed write leaves no truncated file and never harms the file that was
-// there. Errors are the OS's description.
+// there. The temporary file is readable by the owner only until it has its
+// final mode, which is set before anything is written. Errors are the OS's
+// description.
 std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target,
                                                        std::string_view bytes);
 

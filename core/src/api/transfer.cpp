@@ -11,6 +11,10 @@ Result<Json> ApiClient::upload(std::string_view path, const std::filesystem::pat
   if (!url) {
     return std::unexpected(url.error());
   }
+  if (!is_usable_field_name(field)) {
+    return std::unexpected(message(
+        "неверное имя поля формы: нужен текст без переводов строки и управляющих символов"));
+  }
   // Read before the token is looked at: a missing file is reported even when
   // signed out, and nothing is sent.
   const auto bytes = read_whole_file(file_path);

@@ -22,4 +22,17 @@ std::string upload_file_name(std::string_view file_name) {
   return name;
 }
 
+bool is_usable_field_name(std::string_view field) {
+  if (field.empty() || !text::is_valid_utf8(field)) {
+    return false;
+  }
+  for (const char c : field) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace velmar_core::api

@@ -12,4 +12,9 @@ namespace velmar_core::api {
 // form itself.
 std::string upload_file_name(std::string_view file_name);
 
+// Whether `field` may name an upload's form field: UTF-8 text without
+// control characters. A line break would end the part's header line and let
+// the rest of the name pose as headers, so such a name is refused, not sent.
+bool is_usable_field_name(std::string_view field);
+
 }  // namespace velmar_core::api

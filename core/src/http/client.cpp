@@ -41,7 +41,8 @@ std::size_t watch_header(char* data, std::size_t size, std::size_t count, void* 
     watch->status = status;
     watch->final_headers_done = false;
   } else if (line == "\r\n" || line == "\n") {
-    watch->final_headers_done = watch->status >= 200 && !(watch->status >= 300 && watch->status < 400);
+    watch->final_headers_done =
+        watch->status >= 200 && !(watch->status >= 300 && watch->status < 400);
   }
   return size * count;
 }
@@ -52,32 +53,6 @@ constexpr const char* kAborted = "передача прервана: прогр�
 // silent server; a non-zero answer ends the transfer at once.
 int check_abort(void* aborting, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return static_cast<const std::atomic<bool>*>(aborting)->load() ? 1 : 0;
-}
-
-// Reads the part's bytes straight from the caller's buffer, so the file is
-// not copied once more into the form.
-struct PartCursor {
-  const std::string* bytes = nullptr;
-  std::size_t offset = 0;
-};
-
-std::size_t read_part(char* buffer, std::size_t size, std::size_t count, void* user) {
-  auto* cursor = static_cast<PartCursor*>(user);
-  const std::size_t left = cursor->bytes->size() - cursor->offset;
-  const std::size_t n = std::min(left, size * count);
-  cursor->bytes->copy(buffer, n, cursor->offset);
-  cursor->offset += n;
-  return n;
-}
-
-int seek_part(void* user, curl_off_t offset, int origin) {
-  auto* cursor = static_cast<PartCursor*>(user);
-  if (origin != SEEK_SET || offset < 0 ||
-      static_cast<std::size_t>(offset) > cursor->bytes->size()) {
-    return CURL_SEEKFUNC_FAIL;
-  }
-  cursor->offset = static_cast<std::size_t>(offset);
-  return CURL_SEEKFUNC_OK;
 }
 
 // Borrows a handle from the pool for one transfer and gives it back, with its
@@ -117,30 +92,12 @@ class Options {
   CURLcode status_ = CURLE_OK;
 };
 
-MimeForm build_form(CURL* handle, const FilePart& part, PartCursor& cursor) {
-  MimeForm form(curl_mime_init(handle));
-  if (!form) {
-    return form;
-  }
-  curl_mimepart* field = curl_mime_addpart(form.get());
-  cursor.bytes = part.bytes;
-  if (field == nullptr || curl_mime_name(field, part.field.c_str()) != CURLE_OK ||
-      curl_mime_filename(field, part.file_name.c_str()) != CURLE_OK ||
-      curl_mime_type(field, part.content_type.c_str()) != CURLE_OK ||
-      curl_mime_data_cb(field, static_cast<curl_off_t>(part.bytes->size()), read_part, seek_part,
-                        nullptr, &cursor) != CURLE_OK) {
-    form.reset();
-  }
-  return form;
-}
-
 // Everything one transfer lends to libcurl, kept alive until it is done.
 struct Transfer {
   Response response;
   char error_text[CURL_ERROR_SIZE] = {};
   HeaderList headers;
-  MimeForm form;
-  PartCursor cursor;
+  UploadForm upload;
   std::string authorization;
   StatusWatch watch;
 };
@@ -150,10 +107,13 @@ void set_transport(Options& o, const ClientSettings& settings, CURLSH* caches) {
   const char* protocols = settings.allow_plain_http ? "http,https" : "https";
   o.set(CURLOPT_PROTOCOLS_STR, protocols);
   o.set(CURLOPT_REDIR_PROTOCOLS_STR, protocols);
-  o.set(CURLOPT_FOLLOWLOCATION, 1L);
-  o.set(CURLOPT_MAXREDIRS, 10L);
-  o.set(CURLOPT_UNRESTRICTED_AUTH, 0L);  // "Authorization" stays with its origin
+  // Redirects are followed by Client::perform, which sees where they lead
+  // before anything is sent there.
+  o.set(CURLOPT_FOLLOWLOCATION, 0L);
   o.set(CURLOPT_NOSIGNAL, 1L);
+  // A name lookup still running when the program closes is left to the
+  // system instead of being waited for (it can take half a minute).
+  o.set(CURLOPT_QUICK_EXIT, 1L);
   o.set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   o.set(CURLOPT_SSL_VERIFYPEER, 1L);
   o.set(CURLOPT_SSL_VERIFYHOST, 2L);
@@ -180,11 +140,7 @@ bool set_request(Options& o, CURL* handle, const Request& request, Transfer& t) 
     ok = ok && append_header(t.headers, t.authorization.c_str());
   }
   if (request.file_part != nullptr) {
-    t.form = build_form(handle, *request.file_part, t.cursor);
-    ok = ok && t.form != nullptr;
-    // File names are escaped with backslashes, as multipart forms do.
-    o.set(CURLOPT_MIME_OPTIONS, static_cast<long>(CURLMIMEOPT_FORMESCAPE));
-    o.set(CURLOPT_MIMEPOST, t.form.get());
+    ok = ok && attach_upload_form(handle, *request.file_part, t.upload);
     ok = ok && append_header(t.headers, "Expect:");
   } else if (request.json_body != nullptr) {
     o.set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.json_body->size()));
@@ -202,8 +158,8 @@ bool set_request(Options& o, CURL* handle, const Request& request, Transfer& t) 
     ok = ok && append_header(t.headers, "Content-Type:");
   }
   // libcurl's own handling of POST, and of GET and HEAD without a body, is
-  // kept (a 303 turns a POST into a GET; HEAD reads no body). Every other
-  // method, or a GET or HEAD with a body, is sent as given.
+  // kept (HEAD reads no body). Every other method, or a GET or HEAD with a
+  // body, is sent as given.
   const bool has_body = request.file_part != nullptr || request.json_body != nullptr;
   const bool native_method = request.method == "POST" ||
                              (!has_body && (request.method == "GET" || request.method == "HEAD"));
@@ -216,6 +172,50 @@ bool set_request(Options& o, CURL* handle, const Request& request, Transfer& t) 
   return ok;
 }
 
+// Scheme, host and port of an absolute URL; nullopt when it does not parse.
+std::optional<std::string> origin_of(const std::string& url) {
+  UrlHandle parsed(curl_url());
+  if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
+    return std::nullopt;
+  }
+  std::string origin;
+  for (const CURLUPart part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
+    char* text = nullptr;
+    if (curl_url_get(parsed.get(), part, &text, CURLU_DEFAULT_PORT) != CURLUE_OK) {
+      return std::nullopt;
+    }
+    origin += text;
+    origin += '\n';
+    curl_free(text);
+  }
+  for (char& c : origin) {
+    c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  return origin;
+}
+
+bool is_followed_status(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// A redirect of `request` to `location` with `status`, as browsers send it:
+// 303 (and 301 or 302 after a POST) becomes a GET without a body; 307 and
+// 308 repeat the request as it was.
+Request redirected(const Request& request, long status, std::string location) {
+  Request next = request;
+  next.url = std::move(location);
+  const bool to_get = (status == 303 && request.method != "HEAD") ||
+                      ((status == 301 || status == 302) && request.method == "POST");
+  if (to_get) {
+    next.method = "GET";
+    next.json_body = nullptr;
+    next.file_part = nullptr;
+  }
+  return next;
+}
+
+constexpr int kMaxRedirects = 10;
+
 }  // namespace
 
 Client::Client(ClientSettings settings) : settings_(std::move(settings)) {
@@ -226,7 +226,28 @@ void Client::abort_all() {
   aborting_ = true;
 }
 
-error::Result<Response> Client::perform(const Request& request) {
+error::Result<Response> Client::perform(const Request& request, Redirects redirects) {
+  Request hop = request;
+  for (int followed = 0;; ++followed) {
+    std::string location;
+    auto answer = perform_once(hop, location);
+    if (!answer || redirects == Redirects::none || location.empty() ||
+        !is_followed_status(answer->status)) {
+      return answer;
+    }
+    if (followed == kMaxRedirects) {
+      return std::unexpected(network("слишком много перенаправлений"));
+    }
+    const auto from = origin_of(hop.url);
+    if (!from || from != origin_of(location)) {
+      return std::unexpected(
+          network("сервер перенаправил запрос на другой адрес; туда запрос не отправлен"));
+    }
+    hop = redirected(hop, answer->status, std::move(location));
+  }
+}
+
+error::Result<Response> Client::perform_once(const Request& request, std::string& location) {
   if (aborting_) {
     return std::unexpected(network(kAborted));
   }
@@ -258,11 +279,16 @@ error::Result<Response> Client::perform(const Request& request) {
   const CURLcode sent = curl_easy_perform(handle);
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &t.response.status);
   if (sent == CURLE_OK) {
+    char* redirect = nullptr;
+    if (curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &redirect) == CURLE_OK &&
+        redirect != nullptr) {
+      location = redirect;
+    }
     return std::move(t.response);
   }
   std::string failure = sent == CURLE_ABORTED_BY_CALLBACK ? kAborted
-                        : t.error_text[0] != '\0'          ? t.error_text
-                                                            : curl_easy_strerror(sent);
+                        : t.error_text[0] != '\0'         ? t.error_text
+                                                          : curl_easy_strerror(sent);
   if (sent != CURLE_ABORTED_BY_CALLBACK && t.watch.final_headers_done &&
       t.watch.status == t.response.status) {
     t.response.body_failure = std::move(failure);

@@ -221,7 +221,7 @@ void open_url(Services& s, const Arguments& args, Reply reply) {
     return reply(refused("plugin:opener|open_url: адрес «" + *url +
                          "» не разрешён: открываются только mailto:, tel:, http: и https:"));
   }
-  reply(from_platform(s.opener.open_url(*url)));
+  reply(from_platform(s.opener.open_url(url_for_opener(*url))));
 }
 
 void open_path(Services& s, const Arguments& args, Reply reply) {
@@ -247,6 +247,13 @@ void reveal_item_in_dir(Services& s, const Arguments& args, Reply reply) {
   }
   if (path->empty() || path->front() != '/') {
     return reply(refused(args.wrong_type("path", "абсолютным путём")));
+  }
+  // Checked before the file is looked at, so the answer tells nothing of
+  // files the page was not given.
+  if (!s.grants.may_open(*path)) {
+    return reply(
+        refused("plugin:opener|reveal_item_in_dir: показать можно только файл, "
+                "сохранённый программой в этом сеансе"));
   }
   reply(from_platform(s.opener.reveal_item_in_dir(*path)));
 }

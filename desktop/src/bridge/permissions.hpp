@@ -15,6 +15,12 @@ std::expected<void, std::string> check_permission(std::string_view window_label,
 // "http://" and "https://" addresses only.
 bool is_allowed_external_url(std::string_view url);
 
+// An allowed URL as the system opener gets it. A "mailto:" address keeps its
+// recipients and only the subject, body, cc and bcc fields: some mail
+// programs attach the local file an "attach=" field names. Other URLs are
+// unchanged.
+std::string url_for_opener(std::string_view url);
+
 }  // namespace velmar_desktop_lib::bridge
 
 namespace velmar_desktop_lib::bridge {

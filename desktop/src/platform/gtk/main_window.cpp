@@ -110,6 +110,8 @@ std::expected<std::unique_ptr<MainWindow>, std::string> MainWindow::create(
   bridge.set_view(self->view_);
   g_signal_connect(self->view_, "decide-policy", G_CALLBACK(on_decide_policy), self.get());
   g_signal_connect(self->view_, "script-dialog", G_CALLBACK(on_script_dialog), self.get());
+  g_signal_connect(self->view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated),
+                   self.get());
   // window.close() and automation clients closing the session.
   g_signal_connect(self->view_, "close", G_CALLBACK(on_view_close), self.get());
 
@@ -173,7 +175,7 @@ gboolean MainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* deci
   // allowed address opens in the desktop's default application instead.
   webkit_policy_decision_ignore(decision);
   if (webkit_navigation_action_is_user_gesture(action) && bridge::is_allowed_external_url(target)) {
-    (void)self.opener_.open_url(target);
+    (void)self.opener_.open_url(bridge::url_for_opener(target));
   }
   return TRUE;
 }
@@ -199,6 +201,24 @@ gboolean MainWindow::on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog
                    webkit_script_dialog_ref(dialog));
   gtk_widget_show(box);
   return TRUE;
+}
+
+// A crashed web process (or one ended for using too much memory) leaves the
+// view blank: the page is loaded again where it was. The session lives in this process,
+// so the page comes back signed in. A page that brings the process down
+// again at once is not reloaded in a loop.
+void MainWindow::on_web_process_terminated(WebKitWebView* view,
+                                           WebKitWebProcessTerminationReason reason,
+                                           gpointer data) {
+  auto& self = *static_cast<MainWindow*>(data);
+  constexpr gint64 kMinimumGapUs = 10 * G_USEC_PER_SEC;
+  const gint64 now = g_get_monotonic_time();
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API ||
+      (self.last_reload_us_ != 0 && now - self.last_reload_us_ < kMinimumGapUs)) {
+    return;
+  }
+  self.last_reload_us_ = now;
+  webkit_web_view_reload(view);
 }
 
 void MainWindow::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,

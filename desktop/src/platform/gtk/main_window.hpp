@@ -50,6 +50,8 @@ class MainWindow {
   static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
   static gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer self);
+  static void on_web_process_terminated(WebKitWebView* view,
+                                        WebKitWebProcessTerminationReason reason, gpointer self);
   static void on_automation_started(WebKitWebContext* context, WebKitAutomationSession* session,
                                     gpointer self);
   static WebKitWebView* on_automation_create_web_view(WebKitAutomationSession* session,
@@ -60,6 +62,7 @@ class MainWindow {
   GObjectPtr<WebKitWebContext> context_;
   GtkWindow* window_ = nullptr;    // owned by GTK's toplevel list
   WebKitWebView* view_ = nullptr;  // owned by the window
+  gint64 last_reload_us_ = 0;      // monotonic time of the last reload after a crash
 };
 
 }  // namespace velmar_desktop_lib::platform::gtk
