@@ -11,6 +11,7 @@ import {
   pickFile,
   pickImages,
   Running,
+  SentBody,
   savePdfAndOpen,
   ScreenState,
   type Member,
@@ -68,7 +69,7 @@ export class ObjectCard {
   /** A create went out and was accepted: sending it again would make a second object. */
   #created = $state(false);
   /** The body the last successful save sent; "Сохранено" speaks of it alone. */
-  #saved = $state<string | null>(null);
+  readonly #sent = new SentBody();
 
   constructor(id: ObjectId | null) {
     this.id = id;
@@ -88,7 +89,7 @@ export class ObjectCard {
    * ran, or edits made since. It was not sent, so "Сохранено" does not show.
    */
   get unsaved(): boolean {
-    return this.#saved !== null && JSON.stringify(updateBody(this.#draft())) !== this.#saved;
+    return this.#sent.unsaved;
   }
 
   /** The success line; a save's "Сохранено" only while the inputs still hold what was saved. */
@@ -207,7 +208,7 @@ export class ObjectCard {
         const id = this.id;
         const body = updateBody(draft);
         if (await this.screen.act(() => api.put(objectPaths.object(id), body), { success: SAVED })) {
-          this.#saved = JSON.stringify(body);
+          this.#sent.remember(body, () => updateBody(this.#draft()));
         }
       }
     } finally {

@@ -1,6 +1,6 @@
 // The client card's state and actions: load once on opening, save on request.
 
-import { api, ScreenState } from '../foundation';
+import { api, ScreenState, SentBody } from '../foundation';
 import { clientFormOf, clientLeads, clientPath, clientSaveBody, type ClientForm, type ClientLead, type ClientRecord } from './clients';
 
 export class ClientCard {
@@ -10,7 +10,7 @@ export class ClientCard {
   leads = $state<ClientLead[]>([]);
   saving = $state(false);
   /** The body the last successful save sent; the success line speaks of it alone. */
-  #saved = $state<string | null>(null);
+  readonly #sent = new SentBody();
 
   constructor(readonly id: number) {}
 
@@ -34,7 +34,7 @@ export class ClientCard {
    * ran, or edits made since. It was not sent, so "Сохранено" does not show.
    */
   get unsaved(): boolean {
-    return this.form !== null && this.#saved !== null && JSON.stringify(clientSaveBody(this.form)) !== this.#saved;
+    return this.#sent.unsaved;
   }
 
   /** The success line: only while the inputs still hold what was saved. */
@@ -49,7 +49,7 @@ export class ClientCard {
     this.saving = true;
     this.screen.success = '';
     if (await this.screen.act(() => api.put(clientPath(this.id), body), { success: 'Сохранено' })) {
-      this.#saved = JSON.stringify(body);
+      this.#sent.remember(body, () => this.form && clientSaveBody(this.form));
     }
     this.saving = false;
   }
