@@ -47,7 +47,7 @@ export class SettingsScreen {
 
   /** The success line, hidden while the saved form holds edits that were not sent. */
   get successText(): string {
-    return this.#sent.unsaved ? '' : this.screen.success;
+    return this.#sent.lineOf(this.screen.success);
   }
 
   /** The four records, one after another; only the agency's failure is reported. */
@@ -75,7 +75,7 @@ export class SettingsScreen {
       (busy) => (this.agencySaving = busy),
       () => api.put(settingsPaths.agency, body),
       'Реквизиты сохранены',
-      () => this.#sent.remember(body, () => this.agency && agencyBody(this.agency)),
+      (line) => this.#sent.remember(line, body, () => this.agency && agencyBody(this.agency)),
     );
   }
 
@@ -86,7 +86,7 @@ export class SettingsScreen {
       (busy) => (this.mapsSaving = busy),
       () => api.put(settingsPaths.maps, body),
       'Настройки карт сохранены',
-      () => this.#sent.remember(body, () => this.maps && mapsBody(this.maps)),
+      (line) => this.#sent.remember(line, body, () => this.maps && mapsBody(this.maps)),
     );
   }
 
@@ -96,7 +96,7 @@ export class SettingsScreen {
       (busy) => (this.dadataSaving = busy),
       () => api.put(settingsPaths.dadata, body),
       'Ключ DaData сохранён',
-      () => this.#sent.remember(body, () => dadataBody(this.dadataKey)),
+      (line) => this.#sent.remember(line, body, () => dadataBody(this.dadataKey)),
     );
   }
 
@@ -143,10 +143,10 @@ export class SettingsScreen {
     );
   }
 
-  async #save(busy: (on: boolean) => void, request: () => Promise<unknown>, success: string, saved: () => void): Promise<void> {
+  async #save(busy: (on: boolean) => void, request: () => Promise<unknown>, success: string, saved: (line: string) => void): Promise<void> {
     busy(true);
     this.screen.success = '';
-    if (await this.screen.act(request, { success })) saved();
+    if (await this.screen.act(request, { success })) saved(success);
     busy(false);
   }
 }

@@ -84,17 +84,9 @@ export class ObjectCard {
     return !this.#created && (this.isNew || this.#storedValuesLoaded);
   }
 
-  /**
-   * The inputs differ from what the last save sent: text typed while the save
-   * ran, or edits made since. It was not sent, so "Сохранено" does not show.
-   */
-  get unsaved(): boolean {
-    return this.#sent.unsaved;
-  }
-
   /** The success line; a save's "Сохранено" only while the inputs still hold what was saved. */
   get successText(): string {
-    return this.screen.success === SAVED && this.unsaved ? '' : this.screen.success;
+    return this.#sent.lineOf(this.screen.success);
   }
 
   get canSave(): boolean {
@@ -208,7 +200,7 @@ export class ObjectCard {
         const id = this.id;
         const body = updateBody(draft);
         if (await this.screen.act(() => api.put(objectPaths.object(id), body), { success: SAVED })) {
-          this.#sent.remember(body, () => updateBody(this.#draft()));
+          this.#sent.remember(SAVED, body, () => updateBody(this.#draft()));
         }
       }
     } finally {
