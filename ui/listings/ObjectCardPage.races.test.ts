@@ -4,6 +4,7 @@
 import { fireEvent, render, screen, waitFor, within } from '@testing-library/svelte';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { deferred } from '../foundation/testing/fakeHost';
 import { newObjectServer, storedObjectServer } from './cardFixtures';
 import ObjectCardPage from './ObjectCardPage.svelte';
 
@@ -94,7 +95,21 @@ describe('object card: one request per press', () => {
     await fireEvent.click(pressed);
     await action.releaseAll();
     await waitFor(() => expect(server.requests().filter((r) => r === key)).toEqual([key]));
-    expect(confirm.mock.calls.length).toBeLessThanOrEqual(1);
+    expect(confirm.mock.calls.length).toBe(key === 'DELETE /api/v1/objects/7' ? 1 : 0);
+  });
+
+  it('"+ Добавить" is disabled while its dialog is open: a second press opens no second dialog', async () => {
+    const dialog = deferred<unknown>();
+    const server = storedObjectServer({}, { 'plugin:dialog|open': () => dialog.promise });
+    await openCard(7);
+
+    const add = screen.getByRole('button', { name: '+ Добавить' });
+    await fireEvent.click(add);
+    expect(add).toBeDisabled();
+    await fireEvent.click(add);
+    dialog.resolve(null);
+    await waitFor(() => expect(add).toBeEnabled());
+    expect(server.host.callsOf('plugin:dialog|open')).toHaveLength(1);
   });
 });
 
