@@ -33,7 +33,7 @@ describe('roles: answers out of order', { timeout: 30000 }, () => {
     await user.click(screen.getByRole('button', { name: /Владелец/ }));
     await user.click(screen.getByRole('button', { name: /Стажёр/ }));
     await waitFor(() => expect(reads.count).toBe(2));
-    for (const index of order) await reads.release(index);
+    await reads.releaseInOrder(order);
 
     expect(await screen.findByRole('heading', { level: 2, name: 'Стажёр' })).toBeInTheDocument();
     expect(screen.queryByRole('heading', { level: 2, name: 'Владелец' })).toBeNull();

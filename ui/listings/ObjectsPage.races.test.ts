@@ -3,7 +3,7 @@
 import { render, screen, waitFor } from '@testing-library/svelte';
 import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it } from 'vitest';
-import { fakeServer } from '../foundation/testing/fakeServer';
+import { fakeServer, THREE_LOADS_ORDERS } from '../foundation/testing/fakeServer';
 import ObjectsPage from './ObjectsPage.svelte';
 
 const FLAT = { id: 11, title: 'Двушка у парка', propertyType: 'Apartment', dealType: 'Sale', status: 'Active' };
@@ -17,11 +17,7 @@ beforeEach(() => {
 
 describe('objects: answers out of order', () => {
   // Gates in the order the loads went out: 0 = "Reserved", 1 = all, 2 = "Reserved" again.
-  it.each([
-    ['newest first', [2, 0, 0]],
-    ['oldest first', [0, 0, 0]],
-    ['the unfiltered one last', [0, 1, 0]],
-  ])('three quick status choices answered %s: the page of the last one shows', async (_, order) => {
+  it.each(THREE_LOADS_ORDERS)('three quick status choices answered %s: the page of the last one shows', async (_, order) => {
     const user = userEvent.setup();
     const server = fakeServer({
       'GET /api/v1/team': () => [],
@@ -37,7 +33,7 @@ describe('objects: answers out of order', () => {
     await user.selectOptions(status, '');
     await user.selectOptions(status, 'Reserved');
     await waitFor(() => expect(loads.count).toBe(3));
-    for (const index of order) await loads.release(index);
+    await loads.releaseInOrder(order);
 
     await waitFor(() => expect(document.querySelector('.spinner')).toBeNull());
     expect(screen.getByText('Склад')).toBeInTheDocument();

@@ -3,7 +3,7 @@
 import { render, screen, waitFor } from '@testing-library/svelte';
 import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it } from 'vitest';
-import { fakeServer } from '../foundation/testing/fakeServer';
+import { fakeServer, THREE_LOADS_ORDERS } from '../foundation/testing/fakeServer';
 import CallsPage from './CallsPage.svelte';
 
 const callOn = (page: number) => ({ id: page, callDate: '2025-02-03T07:05:00Z', direction: 'In', callerNumber: `10${page}`, status: 'Принят' });
@@ -15,11 +15,7 @@ beforeEach(() => {
 
 describe('calls: page answers out of order', () => {
   // Gates in the order the loads went out: 0 = page 2, 1 = page 3, 2 = page 2 again.
-  it.each([
-    ['newest first', [2, 0, 0]],
-    ['oldest first', [0, 0, 0]],
-    ['page 3 last', [0, 1, 0]],
-  ])('forward, forward, back answered %s: page 2 shows', async (_, order) => {
+  it.each(THREE_LOADS_ORDERS)('forward, forward, back answered %s: page 2 shows', async (_, order) => {
     const user = userEvent.setup();
     const server = fakeServer(Object.fromEntries([1, 2, 3].map((n) => [pagePath(n), () => ({ items: [callOn(n)], total: 60 })])));
     render(CallsPage, { id: null });
@@ -30,7 +26,7 @@ describe('calls: page answers out of order', () => {
     await user.click(screen.getByRole('button', { name: 'Вперёд →' }));
     await user.click(screen.getByRole('button', { name: '← Назад' }));
     await waitFor(() => expect(loads.count).toBe(3));
-    for (const index of order) await loads.release(index);
+    await loads.releaseInOrder(order);
 
     await waitFor(() => expect(document.querySelector('.spinner')).toBeNull());
     expect(screen.getByText('102')).toBeInTheDocument();

@@ -35,7 +35,7 @@ describe('clients: answers out of order', () => {
     await user.clear(search);
     await user.type(search, 'oleg{Enter}');
     await waitFor(() => expect(loads.count).toBe(2));
-    for (const index of order) await loads.release(index);
+    await loads.releaseInOrder(order);
 
     await waitFor(() => expect(document.querySelector('.spinner')).toBeNull());
     expect(screen.getByText('Олег Рыбин')).toBeInTheDocument();

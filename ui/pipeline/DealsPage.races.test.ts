@@ -3,7 +3,7 @@
 import { render, screen, waitFor } from '@testing-library/svelte';
 import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it } from 'vitest';
-import { fakeServer } from '../foundation/testing/fakeServer';
+import { fakeServer, THREE_LOADS_ORDERS } from '../foundation/testing/fakeServer';
 import DealsPage from './DealsPage.svelte';
 
 const TEAM = [
@@ -31,11 +31,7 @@ beforeEach(() => {
 
 describe('deals: answers out of order', () => {
   // Gates are numbered in the order the loads went out: 0 = "Открыта", 1 = "Статус: все", 2 = "Открыта" again.
-  it.each([
-    ['newest first', [2, 0, 0]],
-    ['oldest first', [0, 0, 0]],
-    ['the unfiltered one last', [0, 1, 0]],
-  ])('three quick status choices answered %s: the page of the last one shows', async (_, order) => {
+  it.each(THREE_LOADS_ORDERS)('three quick status choices answered %s: the page of the last one shows', async (_, order) => {
     const user = userEvent.setup();
     const server = dealsServer();
     render(DealsPage, { id: null });
@@ -47,7 +43,7 @@ describe('deals: answers out of order', () => {
     await user.selectOptions(status, 'Статус: все');
     await user.selectOptions(status, 'Open');
     await waitFor(() => expect(loads.count).toBe(3));
-    for (const index of order) await loads.release(index);
+    await loads.releaseInOrder(order);
 
     await waitFor(() => expect(document.querySelector('.spinner')).toBeNull());
     expect(screen.getByText('Склад')).toBeInTheDocument();

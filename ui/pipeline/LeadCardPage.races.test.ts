@@ -57,7 +57,7 @@ describe('lead card: answers out of order', () => {
     await waitFor(() => expect(reloads.count).toBe(1));
     await user.selectOptions(select('Менеджер'), 'Борис');
     await waitFor(() => expect(reloads.count).toBe(2));
-    for (const index of order) await reloads.release(index);
+    await reloads.releaseInOrder(order);
 
     await waitFor(() => expect(select('Менеджер')).toBeEnabled());
     expect(select('Статус').value).toBe('Won');
