@@ -1,7 +1,7 @@
 // The state of the agency settings screen: its records outlive the tab shown,
 // so switching tabs keeps every edit and the new key's notice.
 
-import { api, clearSent, Running, ScreenState } from '../foundation';
+import { api, clearSent, Running, ScreenState, SentBody } from '../foundation';
 import {
   agencyBody,
   dadataBody,
@@ -32,6 +32,8 @@ export class SettingsScreen {
   maps = $state<MapsRecord | null>(null);
   mapsSaving = $state(false);
   dadataKey = $state('');
+  /** The DaData key arrived (or failed to): before that the field would be typed in and then overwritten. */
+  dadataLoaded = $state(false);
   dadataSaving = $state(false);
   apiKeys = $state<ApiKey[]>([]);
   newKeyDescription = $state('');
@@ -40,6 +42,13 @@ export class SettingsScreen {
   /** One creation per press: the button is disabled while a key is being created. */
   keyCreating = $state(false);
   readonly revoking = new Running<ApiKeyId>();
+  /** The body of the last successful save; its success line speaks of it alone. */
+  readonly #sent = new SentBody();
+
+  /** The success line, hidden while the saved form holds edits that were not sent. */
+  get successText(): string {
+    return this.#sent.lineOf(this.screen.success);
+  }
 
   /** The four records, one after another; only the agency's failure is reported. */
   async open(): Promise<void> {
@@ -53,8 +62,9 @@ export class SettingsScreen {
     if (maps !== undefined) this.maps = readMaps(maps);
     else this.mapsFailed = true;
     const dadata = await this.screen.quietly(() => api.get<{ key?: string | null } | null>(settingsPaths.dadata));
-    if (dadata !== undefined) this.dadataKey = readDadataKey(dadata);
     if (!this.screen.active) return;
+    if (dadata !== undefined) this.dadataKey = readDadataKey(dadata);
+    this.dadataLoaded = true;
     await this.reloadKeys(true);
   }
 
@@ -65,6 +75,7 @@ export class SettingsScreen {
       (busy) => (this.agencySaving = busy),
       () => api.put(settingsPaths.agency, body),
       'Реквизиты сохранены',
+      (line) => this.#sent.remember(line, body, () => this.agency && agencyBody(this.agency)),
     );
   }
 
@@ -75,6 +86,7 @@ export class SettingsScreen {
       (busy) => (this.mapsSaving = busy),
       () => api.put(settingsPaths.maps, body),
       'Настройки карт сохранены',
+      (line) => this.#sent.remember(line, body, () => this.maps && mapsBody(this.maps)),
     );
   }
 
@@ -84,6 +96,7 @@ export class SettingsScreen {
       (busy) => (this.dadataSaving = busy),
       () => api.put(settingsPaths.dadata, body),
       'Ключ DaData сохранён',
+      (line) => this.#sent.remember(line, body, () => dadataBody(this.dadataKey)),
     );
   }
 
@@ -130,10 +143,10 @@ export class SettingsScreen {
     );
   }
 
-  async #save(busy: (on: boolean) => void, request: () => Promise<unknown>, success: string): Promise<void> {
+  async #save(busy: (on: boolean) => void, request: () => Promise<unknown>, success: string, saved: (line: string) => void): Promise<void> {
     busy(true);
     this.screen.success = '';
-    await this.screen.act(request, { success });
+    if (await this.screen.act(request, { success })) saved(success);
     busy(false);
   }
 }

@@ -28,6 +28,7 @@ export { clearSent, clearSentFile } from './toolkit/draft';
 export { ScreenState, screenState, type ActOptions } from './toolkit/screen.svelte';
 export { PagedList } from './toolkit/pagedList.svelte';
 export { Modal, Running } from './toolkit/modal.svelte';
+export { SentBody } from './toolkit/sentBody.svelte';
 export {
   TEAM_PATH,
   loadMembers,

@@ -6,11 +6,12 @@ import {
   api,
   clearSent,
   clearSentFile,
-  confirmed,
   loadMembers,
   navigate,
   pickFile,
   pickImages,
+  Running,
+  SentBody,
   savePdfAndOpen,
   ScreenState,
   type Member,
@@ -18,7 +19,7 @@ import {
 } from '../foundation';
 import { addressOfObject, newAddress, withLastLocation, type AddressRecord } from './address';
 import { canSendComment } from './comments';
-import { assignBody, createBody, updateBody } from './objectBodies';
+import { assignBody, createBody, updateBody, type ObjectDraft } from './objectBodies';
 import { objectPaths, pdfFileName, type ObjectId, type PdfContact } from './objectPaths';
 import {
   attributesFromAnswer,
@@ -30,6 +31,8 @@ import {
   type ObjectAnswer,
 } from './objectRecord';
 import type { ObjectComment, Photo, PublicationEntry } from './sidePanel';
+
+const SAVED = 'Сохранено';
 
 export class ObjectCard {
   readonly id: ObjectId | null;
@@ -53,6 +56,11 @@ export class ObjectCard {
   commentFile = $state<string | null>(null);
   sendingComment = $state(false);
 
+  /** "Удалить объект" and "+ Добавить": once per press while they run. */
+  readonly cardActions = new Running<'delete' | 'addPhotos'>();
+  /** A photo's cover and delete buttons: one request at a time per photo. */
+  readonly photoActions = new Running<Photo['id']>();
+
   /**
    * An existing object may be edited and saved only once both the object and
    * its attributes arrived: saving the defaults would overwrite the stored values.
@@ -60,6 +68,8 @@ export class ObjectCard {
   #storedValuesLoaded = $state(false);
   /** A create went out and was accepted: sending it again would make a second object. */
   #created = $state(false);
+  /** The body the last successful save sent; "Сохранено" speaks of it alone. */
+  readonly #sent = new SentBody();
 
   constructor(id: ObjectId | null) {
     this.id = id;
@@ -72,6 +82,11 @@ export class ObjectCard {
   /** The form takes input: a new object, or a stored one whose values all arrived. */
   get editable(): boolean {
     return !this.#created && (this.isNew || this.#storedValuesLoaded);
+  }
+
+  /** The success line; a save's "Сохранено" only while the inputs still hold what was saved. */
+  get successText(): string {
+    return this.#sent.lineOf(this.screen.success);
   }
 
   get canSave(): boolean {
@@ -167,7 +182,7 @@ export class ObjectCard {
     if (!this.canSave) return;
     this.screen.success = '';
     this.saving = true;
-    const draft = { main: this.main, address: this.address, attributes: this.attributes };
+    const draft = this.#draft();
     try {
       if (this.id === null) {
         const created = await this.screen.actFor(async () => {
@@ -183,7 +198,10 @@ export class ObjectCard {
         else navigate(`objects/${newId}`);
       } else {
         const id = this.id;
-        await this.screen.act(() => api.put(objectPaths.object(id), updateBody(draft)), { success: 'Сохранено' });
+        const body = updateBody(draft);
+        if (await this.screen.act(() => api.put(objectPaths.object(id), body), { success: SAVED })) {
+          this.#sent.remember(SAVED, body, () => updateBody(this.#draft()));
+        }
       }
     } finally {
       this.saving = false;
@@ -220,7 +238,11 @@ export class ObjectCard {
   }
 
   /** Several photos at once, one after another; a failed file does not stop the rest, the last failure shows. */
-  async addPhotos(): Promise<void> {
+  addPhotos(): Promise<void> {
+    return this.cardActions.once('addPhotos', () => this.#addPhotos());
+  }
+
+  async #addPhotos(): Promise<void> {
     const id = this.#storedId();
     const files = await this.screen.actFor(() => pickImages(true), { clearError: false });
     if (files === undefined || files.length === 0) return;
@@ -234,14 +256,18 @@ export class ObjectCard {
 
   async makeCover(photo: Photo): Promise<void> {
     const id = this.#storedId();
-    const ok = await this.screen.act(() => api.patch(objectPaths.photoCover(id, photo.id), {}), { clearError: false });
-    if (ok) await this.loadPhotos();
+    await this.photoActions.once(photo.id, async () => {
+      const ok = await this.screen.act(() => api.patch(objectPaths.photoCover(id, photo.id), {}), { clearError: false });
+      if (ok) await this.loadPhotos();
+    });
   }
 
   async removePhoto(photo: Photo): Promise<void> {
     const id = this.#storedId();
-    const ok = await this.screen.act(() => api.del(objectPaths.photo(id, photo.id)), { clearError: false });
-    if (ok) await this.loadPhotos();
+    await this.photoActions.once(photo.id, async () => {
+      const ok = await this.screen.act(() => api.del(objectPaths.photo(id, photo.id)), { clearError: false });
+      if (ok) await this.loadPhotos();
+    });
   }
 
   /** Choosing again replaces the file; cancelling the dialog drops a file chosen before. */
@@ -297,12 +323,17 @@ export class ObjectCard {
 
   async deleteObject(): Promise<void> {
     const id = this.#storedId();
-    if (!confirmed('Удалить объект?')) return;
-    if (await this.screen.act(() => api.del(objectPaths.object(id)), { clearError: false })) navigate('objects');
+    await this.cardActions.confirmedOnce('delete', 'Удалить объект?', async () => {
+      if (await this.screen.act(() => api.del(objectPaths.object(id)), { clearError: false })) navigate('objects');
+    });
   }
 
   dispose(): void {
     this.screen.dispose();
+  }
+
+  #draft(): ObjectDraft {
+    return { main: this.main, address: this.address, attributes: this.attributes };
   }
 
   #storedId(): ObjectId {

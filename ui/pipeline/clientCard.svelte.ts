@@ -1,7 +1,9 @@
 // The client card's state and actions: load once on opening, save on request.
 
-import { api, ScreenState } from '../foundation';
+import { api, ScreenState, SentBody } from '../foundation';
 import { clientFormOf, clientLeads, clientPath, clientSaveBody, type ClientForm, type ClientLead, type ClientRecord } from './clients';
+
+const SAVED = 'Сохранено';
 
 export class ClientCard {
   readonly screen = new ScreenState();
@@ -10,7 +12,7 @@ export class ClientCard {
   leads = $state<ClientLead[]>([]);
   saving = $state(false);
   /** The body the last successful save sent; the success line speaks of it alone. */
-  #saved = $state<string | null>(null);
+  readonly #sent = new SentBody();
 
   constructor(readonly id: number) {}
 
@@ -29,17 +31,9 @@ export class ClientCard {
     );
   }
 
-  /**
-   * The inputs differ from what the last save sent: text typed while a save
-   * ran, or edits made since. It was not sent, so "Сохранено" does not show.
-   */
-  get unsaved(): boolean {
-    return this.form !== null && this.#saved !== null && JSON.stringify(clientSaveBody(this.form)) !== this.#saved;
-  }
-
   /** The success line: only while the inputs still hold what was saved. */
   get successText(): string {
-    return this.unsaved ? '' : this.screen.success;
+    return this.#sent.lineOf(this.screen.success);
   }
 
   /** Sends what the inputs hold; they keep it afterwards, saved or not. */
@@ -48,8 +42,8 @@ export class ClientCard {
     const body = clientSaveBody(this.form);
     this.saving = true;
     this.screen.success = '';
-    if (await this.screen.act(() => api.put(clientPath(this.id), body), { success: 'Сохранено' })) {
-      this.#saved = JSON.stringify(body);
+    if (await this.screen.act(() => api.put(clientPath(this.id), body), { success: SAVED })) {
+      this.#sent.remember(SAVED, body, () => this.form && clientSaveBody(this.form));
     }
     this.saving = false;
   }

@@ -14,7 +14,19 @@ export interface HeldAnswers {
   release(index?: number): Promise<void>;
   /** Delivers every waiting answer, oldest first. */
   releaseAll(): Promise<void>;
+  /** Delivers answers one by one, each `release(index)` of what is still waiting then. */
+  releaseInOrder(indices: readonly number[]): Promise<void>;
 }
+
+/**
+ * Three loads of a list went out, the first and the last for the same
+ * filters: the orders that could land an older answer last, as `releaseInOrder` takes them.
+ */
+export const THREE_LOADS_ORDERS: readonly (readonly [string, readonly number[]])[] = [
+  ['newest first', [2, 0, 0]],
+  ['oldest first', [0, 0, 0]],
+  ['the middle one last', [0, 1, 0]],
+];
 
 export interface FakeServer {
   host: FakeHost;
@@ -88,6 +100,9 @@ export function fakeServer(routes: Record<string, RouteHandler>, host: Record<st
       release,
       releaseAll: async () => {
         while (waiting.gates.length > 0) await release();
+      },
+      releaseInOrder: async (indices) => {
+        for (const index of indices) await release(index);
       },
     };
   }
