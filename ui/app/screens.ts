@@ -1,13 +1,13 @@
 // What each screen of the route table shows: one component per screen.
 
 import type { Component } from 'svelte';
-import BillingPage from '../admin/BillingPage.svelte';
-import FeedsPage from '../admin/FeedsPage.svelte';
-import OfficesPage from '../admin/OfficesPage.svelte';
-import ProfilePage from '../admin/ProfilePage.svelte';
-import RolesPage from '../admin/RolesPage.svelte';
-import SettingsPage from '../admin/SettingsPage.svelte';
-import TeamPage from '../admin/TeamPage.svelte';
+import BillingPage from '../admin/billing/BillingPage.svelte';
+import FeedsPage from '../admin/feeds/FeedsPage.svelte';
+import OfficesPage from '../admin/offices/OfficesPage.svelte';
+import ProfilePage from '../admin/profile/ProfilePage.svelte';
+import RolesPage from '../admin/roles/RolesPage.svelte';
+import SettingsPage from '../admin/settings/SettingsPage.svelte';
+import TeamPage from '../admin/team/TeamPage.svelte';
 import AnalyticsPage from '../analytics/AnalyticsPage.svelte';
 import DashboardPage from '../analytics/DashboardPage.svelte';
 import ObjectCardPage from '../listings/ObjectCardPage.svelte';

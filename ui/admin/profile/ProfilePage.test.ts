@@ -1,0 +1,143 @@
+import { render, screen, waitFor } from '@testing-library/svelte';
+import userEvent from '@testing-library/user-event';
+import { describe, expect, it } from 'vitest';
+import { failWith, fakeServer, type RouteHandler } from '../../foundation/testing/fakeServer';
+import type { HostHandler } from '../../foundation/testing/fakeHost';
+import ProfilePage from './ProfilePage.svelte';
+
+const PROFILE = {
+  displayName: 'Ольга Смирнова',
+  email: 'olga@velmar.ru',
+  avatarUrl: null,
+  firstName: 'Ольга',
+  lastName: 'Смирнова',
+  middleName: null,
+  jobTitle: 'Риелтор',
+  phone: '+7 (916) 000-11-22',
+  about: null,
+  isPublicOnSite: true,
+  publicSlug: 'olga',
+};
+
+function server(routes: Record<string, RouteHandler> = {}, host: Record<string, HostHandler> = {}) {
+  return fakeServer({ 'GET /api/v1/profile': () => PROFILE, 'PUT /api/v1/profile': () => null, ...routes }, host);
+}
+
+const field = (label: string) => screen.getByLabelText(label) as HTMLInputElement;
+const errorLine = () => document.querySelector('.error')?.textContent ?? '';
+const successLine = () => document.querySelector('.success')?.textContent ?? '';
+
+async function open(): Promise<void> {
+  render(ProfilePage, {});
+  await screen.findByLabelText('Отображаемое имя *');
+}
+
+describe('profile screen', () => {
+  it('shows the name following the input and saves the body with the formatted phone', async () => {
+    const user = userEvent.setup();
+    const fake = server();
+    await open();
+    expect(document.querySelector('div.avatar')).toHaveTextContent('👤');
+
+    await user.clear(field('Отображаемое имя *'));
+    await user.type(field('Отображаемое имя *'), 'Оля');
+    expect(screen.getByText('Оля', { selector: 'div' })).toBeInTheDocument();
+    await user.clear(field('Телефон'));
+    await user.type(field('Телефон'), '89991234567');
+    await user.click(screen.getByRole('checkbox'));
+    expect(screen.queryByLabelText('Адрес страницы (slug)')).toBeNull();
+    await user.click(screen.getByRole('button', { name: 'Сохранить' }));
+
+    await waitFor(() => expect(successLine()).toBe('Профиль сохранён'));
+    expect(fake.bodyOf('PUT /api/v1/profile')).toEqual({
+      firstName: 'Ольга',
+      lastName: 'Смирнова',
+      middleName: null,
+      displayName: 'Оля',
+      jobTitle: 'Риелтор',
+      phone: '+7 (999) 123-45-67',
+      about: null,
+      isPublicOnSite: false,
+      publicSlug: 'olga',
+    });
+  });
+
+  it('shows a stored phone that came unformatted in the phone form, and saves it so', async () => {
+    const user = userEvent.setup();
+    const fake = server({ 'GET /api/v1/profile': () => ({ ...PROFILE, phone: '89991234567' }) });
+    await open();
+    await waitFor(() => expect(field('Телефон')).toHaveValue('+7 (999) 123-45-67'));
+    await user.click(screen.getByRole('button', { name: 'Сохранить' }));
+    await waitFor(() => expect(successLine()).toBe('Профиль сохранён'));
+    expect(fake.bodyOf('PUT /api/v1/profile')).toMatchObject({ phone: '+7 (999) 123-45-67' });
+  });
+
+  it('keeps the edits after a refused save', async () => {
+    const user = userEvent.setup();
+    server({ 'PUT /api/v1/profile': failWith('Такой адрес страницы уже занят') });
+    await open();
+    await user.type(field('Должность'), ' старший');
+    await user.click(screen.getByRole('button', { name: 'Сохранить' }));
+    await waitFor(() => expect(errorLine()).toBe('Такой адрес страницы уже занят'));
+    expect(field('Должность').value).toBe('Риелтор старший');
+  });
+
+  it('shows the load failure alone with "Сохранить" disabled', async () => {
+    server({ 'GET /api/v1/profile': failWith('не авторизован') });
+    render(ProfilePage, {});
+    await waitFor(() => expect(errorLine()).toBe('не авторизован'));
+    expect(screen.queryByLabelText('Отображаемое имя *')).toBeNull();
+    expect(screen.getByRole('button', { name: 'Сохранить' })).toBeDisabled();
+  });
+
+  describe('changing the photo', () => {
+    it('sends nothing when the dialog is cancelled', async () => {
+      const user = userEvent.setup();
+      const fake = server({}, { 'plugin:dialog|open': () => null });
+      await open();
+      await user.click(screen.getByRole('button', { name: 'Изменить фото' }));
+      await waitFor(() => expect(fake.host.callsOf('plugin:dialog|open')).toHaveLength(1));
+      expect(fake.host.callsOf('api_upload')).toHaveLength(0);
+      expect(fake.host.callsOf('plugin:dialog|open')[0]?.args).toMatchObject({ options: { multiple: false } });
+    });
+
+    it.each([
+      ['the dialog fails', failWith('Диалог недоступен'), () => null, 'Диалог недоступен'],
+      ['the upload is refused', () => '/home/u/me.png', failWith('Файл слишком большой'), 'Файл слишком большой'],
+    ])('shows the sentence when %s', async (_name, dialog, upload, text) => {
+      const user = userEvent.setup();
+      server({}, { 'plugin:dialog|open': dialog, api_upload: upload });
+      await open();
+      await user.click(screen.getByRole('button', { name: 'Изменить фото' }));
+      await waitFor(() => expect(errorLine()).toBe(text));
+      expect(successLine()).toBe('');
+    });
+
+    it('uploads, shows the new photo and keeps unsaved edits', async () => {
+      const user = userEvent.setup();
+      let photo: string | null = null;
+      const fake = server(
+        { 'GET /api/v1/profile': () => ({ ...PROFILE, avatarUrl: photo }) },
+        {
+          'plugin:dialog|open': () => '/home/u/me.png',
+          api_upload: () => {
+            photo = 'http://crm.test/files/9/me.png';
+            return { avatarUrl: photo };
+          },
+        },
+      );
+      await open();
+      await user.type(field('Должность'), ' старший');
+      await user.click(screen.getByRole('button', { name: 'Изменить фото' }));
+
+      await waitFor(() => expect(successLine()).toBe('Фото обновлено'));
+      expect(fake.host.callsOf('api_upload')[0]?.args).toEqual({
+        path: '/api/v1/profile/avatar',
+        filePath: '/home/u/me.png',
+        field: 'file',
+      });
+      expect(screen.getByAltText('avatar')).toHaveAttribute('src', 'http://crm.test/files/9/me.png');
+      expect(field('Должность').value).toBe('Риелтор старший');
+    });
+  });
+});
