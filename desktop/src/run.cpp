@@ -71,16 +71,19 @@ struct Host {
       : client(std::string(config::kBaseUrl),
                velmar_core::auth::TokenStore(app_id, velmar_core::auth::secret_service_store())),
         pool(pool_size()),
-        dispatcher(std::string(config::kWindowLabel), {client, dialogs, opener, pool, grants}),
-        script_bridge(dispatcher, std::string(config::kPageOrigin)) {}
+        script_bridge(std::string(config::kPageOrigin)),
+        dispatcher(std::string(config::kWindowLabel),
+                   {client, dialogs, opener, pool, grants, script_bridge}) {
+    script_bridge.set_dispatcher(&dispatcher);
+  }
 
   velmar_core::api::ApiClient client;
   gtk::GtkDialogs dialogs;
   gtk::GioOpener opener;
   bridge::FileGrants grants;
   bridge::TaskPool pool;
-  bridge::Dispatcher dispatcher;
   gtk::ScriptBridge script_bridge;
+  bridge::Dispatcher dispatcher;
   assets::AssetTable assets = assets::embedded_assets();
   std::unique_ptr<gtk::MainWindow> window;
 };

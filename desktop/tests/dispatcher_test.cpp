@@ -62,6 +62,15 @@ class RecordingOpener final : public platform::Opener {
   }
 };
 
+// Stands in for the page: keeps the host's events in order.
+class RecordedEvents final : public platform::PageEvents {
+ public:
+  std::vector<std::pair<std::string, Json>> events;
+  void emit(const std::string& kind, const Json& detail) override {
+    events.emplace_back(kind, detail);
+  }
+};
+
 // A CRM stand-in on loopback and a dispatcher wired to a real ApiClient.
 class DispatcherTest : public ::testing::Test {
  protected:
@@ -99,8 +108,8 @@ class DispatcherTest : public ::testing::Test {
         "http://127.0.0.1:" + std::to_string(port_),
         velmar_core::auth::TokenStore("velmar-desktop-test", velmar_core::auth::memory_store()));
     EXPECT_TRUE(client_->flush_store(10s));  // the (empty) stored sign-in has been read
-    dispatcher_ =
-        std::make_unique<Dispatcher>("main", Services{*client_, dialogs_, opener_, pool_, grants_});
+    dispatcher_ = std::make_unique<Dispatcher>(
+        "main", Services{*client_, dialogs_, opener_, pool_, grants_, events_});
     folder_ = fs::temp_directory_path() / ("velmar-dispatch-" + std::to_string(::getpid()));
     fs::create_directories(folder_);
   }
@@ -153,6 +162,7 @@ class DispatcherTest : public ::testing::Test {
   ScriptedDialogs dialogs_;
   RecordingOpener opener_;
   FileGrants grants_;
+  RecordedEvents events_;
   TaskPool pool_{4};
   std::unique_ptr<Dispatcher> dispatcher_;
   fs::path folder_;
@@ -255,7 +265,7 @@ TEST_F(DispatcherTest, AuthStatusWaitsForTheStoredSignInWithoutHoldingTheCaller)
       "http://127.0.0.1:" + std::to_string(port_),
       velmar_core::auth::TokenStore("velmar-desktop-test",
                                     std::make_shared<velmar_test::SlowStore>(1500ms, memory)));
-  Dispatcher dispatcher("main", Services{slow_client, dialogs_, opener_, pool_, grants_});
+  Dispatcher dispatcher("main", Services{slow_client, dialogs_, opener_, pool_, grants_, events_});
   auto answer = std::make_shared<std::promise<Outcome>>();
   dispatcher.dispatch(R"({"cmd":"auth_status"})",
                       [answer](Outcome outcome) { answer->set_value(std::move(outcome)); });

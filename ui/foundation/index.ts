@@ -16,7 +16,8 @@ export {
   statusTone,
   type Tone,
 } from './toolkit/format';
-export { errorText } from './toolkit/host';
+export { CallCancelled, errorText, isCancelled, type CallOptions, type Progress } from './toolkit/host';
+export { onHostEvent, type HostEvent } from './toolkit/hostEvents';
 export * from './toolkit/labels';
 export { PAGE_SIZE, pageCount, pageOf, pageQuery, type Page } from './toolkit/pager';
 export { PERMISSIONS, type Permission } from './toolkit/permissions';

@@ -23,6 +23,7 @@ struct Services {
   platform::Opener& opener;
   TaskPool& pool;
   FileGrants& grants;
+  platform::PageEvents& events;
 };
 
 // Routes the page's calls: parse, permission check, argument check, then run

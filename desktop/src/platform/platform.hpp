@@ -2,6 +2,7 @@
 
 #include <expected>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,6 +49,16 @@ class Opener {
   virtual std::expected<void, std::string> open_url(const std::string& url) = 0;
   virtual std::expected<void, std::string> open_path(const std::string& path) = 0;
   virtual std::expected<void, std::string> reveal_item_in_dir(const std::string& path) = 0;
+};
+
+// Events from the host to the page (progress, links, notifications, network),
+// beside the page's request-and-answer calls. The page receives each as a
+// "velmar-host" DOM event whose detail is {"kind": ..., "detail": ...}.
+// Events emitted while no page of the program is loaded are dropped.
+class PageEvents {
+ public:
+  virtual ~PageEvents() = default;
+  virtual void emit(const std::string& kind, const nlohmann::ordered_json& detail) = 0;
 };
 
 }  // namespace velmar_desktop_lib::platform

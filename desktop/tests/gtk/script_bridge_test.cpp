@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 
 #include "platform/gtk/dialogs.hpp"
+#include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/opener.hpp"
 #include "velmar_core/auth.hpp"
 
@@ -22,13 +23,77 @@ class ScriptBridgeTest : public ::testing::Test {
   GioOpener opener_;
   bridge::FileGrants grants_;
   bridge::TaskPool pool_{1};
-  bridge::Dispatcher dispatcher_{"main", {client_, dialogs_, opener_, pool_, grants_}};
+  ScriptBridge bridge_{"velmar://app"};
+  bridge::Dispatcher dispatcher_{"main", {client_, dialogs_, opener_, pool_, grants_, bridge_}};
 };
+
+// Evaluates an expression in the view's page and waits for its text.
+std::string page_value(WebKitWebView* view, const char* expression) {
+  struct Wait {
+    std::string text;
+    bool done = false;
+  } wait;
+  webkit_web_view_evaluate_javascript(
+      view, expression, -1, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        auto& w = *static_cast<Wait*>(data);
+        GObjectPtr<JSCValue> value(
+            webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr));
+        if (value) {
+          GCharPtr text(jsc_value_to_string(value.get()));
+          w.text = text.get();
+        }
+        w.done = true;
+      },
+      &wait);
+  while (!wait.done) {
+    g_main_context_iteration(nullptr, TRUE);
+  }
+  return wait.text;
+}
+
+void load_page(WebKitWebView* view, const char* html, const char* base) {
+  bool loaded = false;
+  const gulong id = g_signal_connect(
+      view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer done) {
+        if (event == WEBKIT_LOAD_FINISHED) {
+          *static_cast<bool*>(done) = true;
+        }
+      }),
+      &loaded);
+  webkit_web_view_load_html(view, html, base);
+  while (!loaded) {
+    g_main_context_iteration(nullptr, TRUE);
+  }
+  g_signal_handler_disconnect(view, id);
+}
+
+// Host events reach the program's page as DOM events, text intact, and never a
+// page of another origin.
+TEST_F(ScriptBridgeTest, EventsReachOnlyTheProgramsPage) {
+  constexpr const char* kRecorder =
+      "<script>window.got = [];"
+      "addEventListener('velmar-host', e => got.push(e.detail));</script>";
+  GtkWidget* window = gtk_offscreen_window_new();
+  auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new());
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  bridge_.set_view(view);
+
+  load_page(view, kRecorder, "velmar://app/");
+  bridge_.emit("progress", {{"id", 7}, {"text", "Иванов </script> \u2028"}});
+  EXPECT_EQ(page_value(view, "JSON.stringify(got)"),
+            "[{\"kind\":\"progress\",\"detail\":{\"id\":7,\"text\":\"Иванов </script> \u2028\"}}]");
+
+  load_page(view, kRecorder, "https://elsewhere.example/");
+  bridge_.emit("progress", {{"id", 8}});
+  EXPECT_EQ(page_value(view, "JSON.stringify(got)"), "[]");
+  gtk_widget_destroy(window);
+}
 
 // A message handled between the window's destruction and the loop's end
 // must not reach the destroyed view.
 TEST_F(ScriptBridgeTest, ForgetsTheViewWhenTheWindowIsDestroyed) {
-  ScriptBridge bridge(dispatcher_, "velmar://app");
+  ScriptBridge bridge("velmar://app");
   GtkWidget* window = gtk_offscreen_window_new();
   auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new());
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
@@ -45,7 +110,7 @@ TEST_F(ScriptBridgeTest, ABridgeGoneFirstLeavesNothingBehind) {
   auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new());
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   {
-    ScriptBridge bridge(dispatcher_, "velmar://app");
+    ScriptBridge bridge("velmar://app");
     bridge.set_view(view);
   }
   gtk_widget_destroy(window);  // would call into the freed bridge

@@ -53,3 +53,8 @@ export function deferred<T>(): { promise: Promise<T>; resolve: (v: T) => void; r
   });
   return { promise, resolve, reject };
 }
+
+/** Sends an event as the host does, through the page's window. */
+export function emitHostEvent(kind: string, detail: unknown): void {
+  window.dispatchEvent(new CustomEvent('velmar-host', { detail: { kind, detail } }));
+}

@@ -1,9 +1,9 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import { installFakeHost, type FakeHost } from '../testing/fakeHost';
+import { deferred, emitHostEvent, installFakeHost, type FakeHost } from '../testing/fakeHost';
 import { api } from './api';
 import { auth } from './auth';
 import { pickFile, pickImages, savePdfAndOpen } from './dialogs';
-import { errorText, invoke } from './host';
+import { CallCancelled, errorText, invoke, type Progress } from './host';
 
 let host: FakeHost;
 
@@ -160,5 +160,48 @@ describe('dialogs', () => {
       });
       await expect(savePdfAndOpen('/api/v1/x', 'a.pdf')).rejects.toThrow('Ошибка 500');
     });
+  });
+});
+
+describe('calls the host can cancel or report on', () => {
+  it('carry an id only when asked, and receive only their own progress', async () => {
+    const held = deferred<unknown>();
+    host.on('api_upload', () => held.promise);
+    host.on('api_request', () => ({}));
+    await api.get('/api/v1/leads');
+    expect(host.callsOf('api_request')[0]!.args).toEqual({ method: 'GET', path: '/api/v1/leads', body: null });
+
+    const seen: Progress[] = [];
+    const upload = api.upload('/api/v1/photos', '/tmp/a.jpg', 'file', { onProgress: (p) => seen.push(p) });
+    await Promise.resolve();
+    const id = host.callsOf('api_upload')[0]!.args.requestId;
+    expect(typeof id).toBe('string');
+    emitHostEvent('progress', { requestId: id, done: 10, total: 100 });
+    emitHostEvent('progress', { requestId: 'someone-else', done: 99, total: 100 });
+    emitHostEvent('progress', { requestId: id, done: 100, total: 100 });
+    held.resolve({ id: 1 });
+    await expect(upload).resolves.toEqual({ id: 1 });
+    emitHostEvent('progress', { requestId: id, done: 100, total: 100 }); // after the answer: ignored
+    expect(seen).toEqual([
+      { done: 10, total: 100 },
+      { done: 100, total: 100 },
+    ]);
+  });
+
+  it('fail with CallCancelled at once when aborted, and tell the host which call to drop', async () => {
+    host.on('api_request', () => new Promise(() => {}));
+    host.on('cancel_request', () => null);
+    const controller = new AbortController();
+    const load = api.get('/api/v1/objects', { signal: controller.signal });
+    await Promise.resolve();
+    const { requestId } = host.callsOf('api_request')[0]!.args;
+    controller.abort();
+    await expect(load).rejects.toBeInstanceOf(CallCancelled);
+    expect(host.callsOf('cancel_request').map((c) => c.args)).toEqual([{ requestId }]);
+
+    // Aborted before it left: nothing is sent at all.
+    const sent = host.calls.length;
+    await expect(api.get('/api/v1/objects', { signal: controller.signal })).rejects.toBeInstanceOf(CallCancelled);
+    expect(host.calls.length).toBe(sent);
   });
 });

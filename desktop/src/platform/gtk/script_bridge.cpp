@@ -170,9 +170,28 @@ gboolean ScriptBridge::on_message(WebKitUserContentManager*, JSCValue* message,
     answer(std::unexpected("неверный вызов: ожидается JSON-текст"));
     return TRUE;
   }
+  if (bridge.dispatcher_ == nullptr) {
+    answer(std::unexpected("вызов отклонён: приложение ещё не готово"));
+    return TRUE;
+  }
   GCharPtr text(jsc_value_to_string(message));
-  bridge.dispatcher_.dispatch(text.get(), std::move(answer));
+  bridge.dispatcher_->dispatch(text.get(), std::move(answer));
   return TRUE;
+}
+
+void ScriptBridge::emit(const std::string& kind, const nlohmann::ordered_json& detail) {
+  const char* uri = view_ != nullptr ? webkit_web_view_get_uri(view_) : nullptr;
+  if (uri == nullptr || !bridge::is_page_uri(uri, page_origin_)) {
+    return;
+  }
+  const nlohmann::ordered_json event = {{"kind", kind}, {"detail", detail}};
+  // JSON text is a JavaScript expression; the event is built from it in the
+  // page's own world, so nothing of the page is evaluated.
+  const std::string script =
+      "window.dispatchEvent(new CustomEvent('velmar-host', {detail: " +
+      event.dump(-1, ' ', true, nlohmann::ordered_json::error_handler_t::replace) + "}));";
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
+                                      nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 }  // namespace velmar_desktop_lib::platform::gtk

@@ -5,16 +5,16 @@
 #include <string>
 
 #include "bridge/dispatcher.hpp"
+#include "platform/platform.hpp"
 
 namespace velmar_desktop_lib::platform::gtk {
 
 // Carries the page's calls (handler "velmar", JSON text) to the dispatcher and
 // its answers back as promise results. Only the page's own origin is served.
-class ScriptBridge {
+class ScriptBridge final : public PageEvents {
  public:
-  ScriptBridge(bridge::Dispatcher& dispatcher, std::string page_origin)
-      : dispatcher_(dispatcher), page_origin_(std::move(page_origin)) {}
-  ~ScriptBridge();
+  explicit ScriptBridge(std::string page_origin) : page_origin_(std::move(page_origin)) {}
+  ~ScriptBridge() override;
   ScriptBridge(const ScriptBridge&) = delete;
   ScriptBridge& operator=(const ScriptBridge&) = delete;
 
@@ -24,13 +24,18 @@ class ScriptBridge {
   // message handled after that is refused instead of touching freed memory.
   void set_view(WebKitWebView* view);
   WebKitWebView* view() const { return view_; }
+  // The dispatcher that answers the page; set once, before the page loads.
+  void set_dispatcher(bridge::Dispatcher* dispatcher) { dispatcher_ = dispatcher; }
+
+  // Main thread only.
+  void emit(const std::string& kind, const nlohmann::ordered_json& detail) override;
 
  private:
   static gboolean on_message(WebKitUserContentManager* manager, JSCValue* message,
                              WebKitScriptMessageReply* reply, gpointer self);
   static void on_view_destroyed(GtkWidget* view, gpointer self);
 
-  bridge::Dispatcher& dispatcher_;
+  bridge::Dispatcher* dispatcher_ = nullptr;
   std::string page_origin_;
   WebKitWebView* view_ = nullptr;
 };
