@@ -48,6 +48,7 @@ export { textOrNull } from './toolkit/bodies';
 export { NOBODY, memberOptions, tableOptions, type Option } from './inputs/options';
 export { BILLING_RETURN_URL } from './config';
 
+export { default as ActionsHeader } from './components/ActionsHeader.svelte';
 export { default as EmptyNote } from './components/EmptyNote.svelte';
 export { default as ErrorLine } from './components/ErrorLine.svelte';
 export { default as ListCard } from './components/ListCard.svelte';
