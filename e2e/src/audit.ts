@@ -4,7 +4,7 @@ import { readFile } from 'node:fs/promises';
 import { createRequire } from 'node:module';
 import type { Harness } from './harness.ts';
 
-/** What axe found on one screen, serious and critical only. */
+/** One rule axe found broken on one screen, with a few of its elements. */
 export interface Finding {
   where: string;
   rule: string;
@@ -66,7 +66,7 @@ export async function showRoute(e2e: Harness, route: string): Promise<void> {
   );
 }
 
-/** Runs axe over the document as it is now; serious and critical findings only. */
+/** Runs axe over the document as it is now: every violation, whatever its impact. */
 export async function audit(e2e: Harness, where: string): Promise<Finding[]> {
   await injectAxe(e2e);
   const violations = await e2e.app.session.executeAsync<{ id: string; impact: string; nodes: string[] }[]>(
@@ -79,9 +79,7 @@ export async function audit(e2e: Harness, where: string): Promise<Finding[]> {
        }))),
        (err) => done([{ id: 'axe-failed', impact: 'critical', nodes: [String(err)] }]));`,
   );
-  return violations
-    .filter((v) => v.impact === 'serious' || v.impact === 'critical')
-    .map((v) => ({ where, rule: v.id, impact: v.impact, nodes: v.nodes }));
+  return violations.map((v) => ({ where, rule: v.id, impact: v.impact, nodes: v.nodes }));
 }
 
 /** Audits every route and modal; `allowed` rules are left out of the answer. */

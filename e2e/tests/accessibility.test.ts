@@ -1,13 +1,13 @@
 // The accessibility audit of the default theme: every screen and modal in the
 // real window. The palette's fixed light greys fail the contrast rule (2.6:1
-// for the tertiary text) and stay by design; nothing else serious is allowed.
+// for the tertiary text) and stay by design; nothing else is allowed.
 import assert from 'node:assert/strict';
 import { auditEverything, describeFindings, showRoute } from '../src/audit.ts';
 import { endToEnd } from '../src/harness.ts';
 
 const e2e = endToEnd(import.meta.url);
 
-e2e.test('no serious finding but the fixed colours under the default theme', async () => {
+e2e.test('no finding but the fixed colours under the default theme', async () => {
   await e2e.signIn();
   const marked = await e2e.app.session.execute<string | null>('return document.documentElement.dataset.contrast ?? null;');
   assert.equal(marked, null, 'the default theme is not marked high-contrast');

@@ -1,6 +1,6 @@
 // Under a high-contrast desktop theme: the host marks the page, the muted
 // texts and lines take their high-contrast tokens, and the audit of every
-// screen and modal finds nothing serious, colours included.
+// screen and modal finds nothing, colours included.
 import assert from 'node:assert/strict';
 import { auditEverything, describeFindings, showRoute } from '../src/audit.ts';
 import { endToEnd } from '../src/harness.ts';
@@ -23,7 +23,7 @@ e2e.test('the page follows the high-contrast theme from its first moment', async
   assert.deepEqual(look, { marked: 'more', muted2: '#4b525c', line: '#8b929c' });
 });
 
-e2e.test('no serious finding at all under high contrast', async () => {
+e2e.test('no finding at all under high contrast', async () => {
   await e2e.signIn();
   const findings = await auditEverything(e2e);
   assert.deepEqual(findings, [], describeFindings(findings));
