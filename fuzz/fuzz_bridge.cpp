@@ -38,6 +38,11 @@ class NoOpener final : public platform::Opener {
   std::expected<void, std::string> reveal_item_in_dir(const std::string&) override { return {}; }
 };
 
+class NoEvents final : public platform::PageEvents {
+ public:
+  void emit(const std::string&, const nlohmann::ordered_json&) override {}
+};
+
 struct Bridge {
   velmar_core::api::ApiClient client{
       "http://127.0.0.1:1",
@@ -46,7 +51,10 @@ struct Bridge {
   NoOpener opener;
   bridge::FileGrants grants;
   bridge::TaskPool pool{2};
-  bridge::Dispatcher dispatcher{"main", {client, dialogs, opener, pool, grants}};
+  NoEvents events;
+  bridge::ConnectionWatch connection{events, [](std::move_only_function<void()>) {}};
+  bridge::Dispatcher dispatcher{"main",
+                                {client, dialogs, opener, pool, grants, events, connection}};
 };
 
 struct Answers {

@@ -216,6 +216,56 @@ class SilentListener {
   int port_ = 0;
 };
 
+// Which failures say the server cannot be reached (the page then shows its
+// offline bar and tries again by itself) and which say it is there.
+TEST(Transport, UnreachableIsTellingNoAnswerFromABrokenOne) {
+  int free_port = 0;
+  {
+    SilentListener taken;  // a port that was free a moment ago and is closed again
+    free_port = std::stoi(taken.base_url().substr(taken.base_url().rfind(':') + 1));
+  }
+  TestServer broken([](const Seen& seen, httplib::Response& response) {
+    if (seen.target == "/api/v1/slow") {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+      reply_json(response, 200, "{}");
+      return;
+    }
+    response.status = 200;  // headers and a first chunk, then the connection ends
+    response.set_content_provider(1 << 20, "application/json",
+                                  [](std::size_t, std::size_t, httplib::DataSink& sink) {
+                                    sink.write("[1,", 3);
+                                    return false;
+                                  });
+  });
+  SilentListener silent;
+  velmar_core::api::ClientOptions options = velmar_test::trusting_test_ca();
+  options.connect_timeout = std::chrono::seconds(1);
+  options.stall_timeout = std::chrono::seconds(1);
+  struct Case {
+    const char* name;
+    std::string base_url;
+    const char* path;
+    bool unreachable;
+  };
+  const Case cases[] = {
+      {"connection refused", "https://127.0.0.1:" + std::to_string(free_port), "/api/v1/objects",
+       true},
+      {"no name", "https://no-such-host.invalid", "/api/v1/objects", true},
+      {"no handshake in time", silent.base_url(), "/api/v1/objects", true},
+      {"no answer in time", broken.base_url(), "/api/v1/slow", true},
+      {"cut off mid-body", broken.base_url(), "/api/v1/cut", false},
+  };
+  for (const Case& c : cases) {
+    auto h = make_harness(c.base_url, velmar_core::auth::Tokens{"a1", "r1"},
+                          velmar_core::auth::memory_store(), options);
+    const auto result = h.client->request("GET", c.path, std::nullopt);
+    ASSERT_FALSE(result.has_value()) << c.name;
+    const auto* network = std::get_if<velmar_core::error::Network>(&result.error().kind());
+    ASSERT_NE(network, nullptr) << c.name << ": " << result.error().message();
+    EXPECT_EQ(network->unreachable, c.unreachable) << c.name << ": " << network->description;
+  }
+}
+
 // Closing the window must not wait for transfers: each ends within a moment
 // of the abort, whatever it waits on, and a download leaves no trace.
 TEST(Transport, AbortEndsEveryTransferWithinAMoment) {

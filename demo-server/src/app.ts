@@ -10,4 +10,9 @@ export interface App {
   harness: Harness;
   /** "http://127.0.0.1:<port>", filled in once the API server listens. */
   origin: string;
+  /**
+   * Closes the API port (connections are refused, as from a server that is
+   * down) or opens it again on the same port; data and sessions stay.
+   */
+  setOffline?: (offline: boolean) => Promise<void>;
 }

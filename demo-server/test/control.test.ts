@@ -10,6 +10,21 @@ beforeEach(() => server.control("POST", "/control/reset"));
 after(() => server.close());
 
 describe("test controls", () => {
+  it("offline refuses connections on the API port and keeps data and sessions for when it is back", async () => {
+    await server.post("/api/v1/tasks", { title: "x", description: null, priority: "Low", dueAt: null, assignedToUserId: null, relatedObjectId: null });
+    assert.deepEqual((await server.control("POST", "/control/offline", { offline: true })).json, { offline: true });
+    await assert.rejects(fetch(`${server.origin}/api/v1/tasks?page=1&pageSize=20`), (err: Error & { cause?: { code?: string } }) => {
+      assert.equal(err.cause?.code, "ECONNREFUSED");
+      return true;
+    });
+    assert.equal((await server.control("POST", "/control/offline", { offline: true })).status, 200, "twice is fine");
+    await server.control("POST", "/control/offline", { offline: false });
+    const back = await server.get("/api/v1/tasks?page=1&pageSize=20");
+    assert.equal(back.status, 200, "the same token still signs the request");
+    assert.equal(back.json.total, 51);
+    assert.equal((await server.control("POST", "/control/offline", { offline: "yes" })).status, 400);
+  });
+
   it("reset puts back the seed and keeps the session", async () => {
     await server.del("/api/v1/objects/1");
     await server.post("/api/v1/tasks", { title: "x", description: null, priority: "Low", dueAt: null, assignedToUserId: null, relatedObjectId: null });

@@ -14,6 +14,7 @@
 #include "bridge/dispatcher.hpp"
 #include "cli/command_line.hpp"
 #include "platform/gtk/application.hpp"
+#include "platform/gtk/desktop_watch.hpp"
 #include "platform/gtk/dialogs.hpp"
 #include "platform/gtk/main_window.hpp"
 #include "platform/gtk/opener.hpp"
@@ -73,7 +74,7 @@ struct Host {
         pool(pool_size()),
         script_bridge(std::string(config::kPageOrigin)),
         dispatcher(std::string(config::kWindowLabel),
-                   {client, dialogs, opener, pool, grants, script_bridge}) {
+                   {client, dialogs, opener, pool, grants, script_bridge, connection}) {
     script_bridge.set_dispatcher(&dispatcher);
   }
 
@@ -81,11 +82,15 @@ struct Host {
   gtk::GtkDialogs dialogs;
   gtk::GioOpener opener;
   bridge::FileGrants grants;
+  // Before the pool: its workers report to it until they are joined.
+  bridge::ConnectionWatch connection{script_bridge, gtk::on_main_thread};
   bridge::TaskPool pool;
   gtk::ScriptBridge script_bridge;
   bridge::Dispatcher dispatcher;
   assets::AssetTable assets = assets::embedded_assets();
   std::unique_ptr<gtk::MainWindow> window;
+  std::unique_ptr<gtk::NetworkWatch> network;
+  std::unique_ptr<gtk::ContrastWatch> contrast;
 };
 
 }  // namespace
@@ -135,6 +140,9 @@ int run(int argc, char** argv) {
         }
         host->window = std::move(*window);
         host->dialogs.set_parent(host->window->window());
+        host->network = std::make_unique<gtk::NetworkWatch>(host->script_bridge);
+        host->contrast =
+            std::make_unique<gtk::ContrastWatch>(host->script_bridge.view(), host->script_bridge);
         host->window->show();
         return host->window->window();
       });

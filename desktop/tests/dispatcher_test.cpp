@@ -109,7 +109,7 @@ class DispatcherTest : public ::testing::Test {
         velmar_core::auth::TokenStore("velmar-desktop-test", velmar_core::auth::memory_store()));
     EXPECT_TRUE(client_->flush_store(10s));  // the (empty) stored sign-in has been read
     dispatcher_ = std::make_unique<Dispatcher>(
-        "main", Services{*client_, dialogs_, opener_, pool_, grants_, events_});
+        "main", Services{*client_, dialogs_, opener_, pool_, grants_, events_, connection_});
     folder_ = fs::temp_directory_path() / ("velmar-dispatch-" + std::to_string(::getpid()));
     fs::create_directories(folder_);
   }
@@ -163,6 +163,13 @@ class DispatcherTest : public ::testing::Test {
   RecordingOpener opener_;
   FileGrants grants_;
   RecordedEvents events_;
+  std::mutex events_mutex_;
+  // Events are emitted where the watch is told, under a lock: the test reads
+  // them after the answers arrived.
+  ConnectionWatch connection_{events_, [this](std::move_only_function<void()> emit) {
+                                std::lock_guard lock(events_mutex_);
+                                emit();
+                              }};
   TaskPool pool_{4};
   std::unique_ptr<Dispatcher> dispatcher_;
   fs::path folder_;
@@ -265,7 +272,8 @@ TEST_F(DispatcherTest, AuthStatusWaitsForTheStoredSignInWithoutHoldingTheCaller)
       "http://127.0.0.1:" + std::to_string(port_),
       velmar_core::auth::TokenStore("velmar-desktop-test",
                                     std::make_shared<velmar_test::SlowStore>(1500ms, memory)));
-  Dispatcher dispatcher("main", Services{slow_client, dialogs_, opener_, pool_, grants_, events_});
+  Dispatcher dispatcher(
+      "main", Services{slow_client, dialogs_, opener_, pool_, grants_, events_, connection_});
   auto answer = std::make_shared<std::promise<Outcome>>();
   dispatcher.dispatch(R"({"cmd":"auth_status"})",
                       [answer](Outcome outcome) { answer->set_value(std::move(outcome)); });
@@ -303,6 +311,48 @@ TEST_F(DispatcherTest, RequestErrorIsTheServersSentence) {
       Json{{"cmd", "api_request"}, {"args", {{"method", "GET"}, {"path", "/api/v1/refused"}}}});
   ASSERT_FALSE(outcome);
   EXPECT_EQ(outcome.error(), "Объект уже опубликован");
+}
+
+// The page's offline bar comes and goes by these events: every request that
+// found nobody says so, and the first answer after that (whatever its status)
+// says the server is back.
+TEST_F(DispatcherTest, ConnectionEventsFollowWhetherTheServerAnswered) {
+  sign_in();
+  const auto get = [this](const std::string& path) {
+    return call(Json{{"cmd", "api_request"}, {"args", {{"method", "GET"}, {"path", path}}}});
+  };
+  const auto events = [this] {
+    std::lock_guard lock(events_mutex_);
+    std::vector<std::string> seen;
+    for (const auto& [kind, detail] : events_.events) {
+      seen.push_back(kind + " " + detail.dump());
+    }
+    return seen;
+  };
+  EXPECT_TRUE(get("/api/v1/fast"));
+  EXPECT_FALSE(get("/api/v1/refused"));
+  EXPECT_EQ(events(), std::vector<std::string>{})
+      << "answers, even refusals, say nothing while online";
+
+  server_.stop();
+  thread_.join();
+  for (int i = 0; i < 2; ++i) {
+    const Outcome outcome = get("/api/v1/fast");
+    ASSERT_FALSE(outcome);
+    EXPECT_TRUE(outcome.error().starts_with("сеть: ")) << "the screen keeps its sentence";
+  }
+  EXPECT_EQ(events(), (std::vector<std::string>{R"(connection {"online":false})",
+                                                R"(connection {"online":false})"}));
+
+  ASSERT_TRUE(server_.bind_to_port("127.0.0.1", port_));
+  thread_ = std::jthread([this] { server_.listen_after_bind(); });
+  while (!server_.is_running()) {
+    std::this_thread::sleep_for(5ms);
+  }
+  EXPECT_FALSE(get("/api/v1/refused"));
+  EXPECT_TRUE(get("/api/v1/fast"));
+  EXPECT_EQ(events().size(), 3U);
+  EXPECT_EQ(events().back(), R"(connection {"online":true})") << "once, on the first answer";
 }
 
 TEST_F(DispatcherTest, NetworkCommandsAnswerInTheOrderTheyFinish) {

@@ -202,6 +202,11 @@ export class DemoServer {
     await this.call('POST', '/control/revoke-sessions');
   }
 
+  /** Closes the API port (connections refused) or opens it again; data and sessions stay. */
+  async offline(offline: boolean): Promise<void> {
+    await this.call('POST', '/control/offline', { offline });
+  }
+
   async accessTtl(seconds: number): Promise<void> {
     await this.call('POST', '/control/access-ttl', { seconds });
   }

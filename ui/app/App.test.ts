@@ -275,3 +275,25 @@ describe('sign-in and sign-out', () => {
     within(screen.getByRole('navigation')).getByText('Дашборд');
   });
 });
+
+describe('connection bar', () => {
+  it('shows above the screen while the host says the server is away; "Повторить" probes; the answer hides it', async () => {
+    const { emitHostEvent } = await import('../foundation/testing/fakeHost');
+    host.on('api_request', () => Promise.reject(new Error('сеть: Could not connect to server')));
+    const user = await startSignedIn();
+    await go('#/tasks/5');
+    expect(screen.queryByRole('status')).toBeNull();
+
+    emitHostEvent('connection', { online: false });
+    const bar = await screen.findByRole('status');
+    expect(bar).toHaveTextContent('Нет связи с сервером');
+    expect(bar.nextElementSibling).toBe(document.querySelector('main.main'));
+    const before = host.callsOf('api_request').length;
+    await user.click(within(bar).getByRole('button', { name: 'Повторить' }));
+    await vi.waitFor(() => expect(host.callsOf('api_request').length).toBe(before + 1));
+    expect(host.callsOf('api_request').at(-1)?.args).toMatchObject({ method: 'GET', path: '/api/v1/team' });
+
+    emitHostEvent('connection', { online: true });
+    await vi.waitFor(() => expect(screen.queryByText('Нет связи с сервером')).toBeNull());
+  });
+});

@@ -26,7 +26,8 @@ export { currentRoute, navigate, routeSegments } from './toolkit/router';
 export { rowLink } from './toolkit/rowLink';
 export { httpUrl } from './toolkit/urls';
 export { clearSent, clearSentFile } from './toolkit/draft';
-export { ScreenState, screenState, type ActOptions } from './toolkit/screen.svelte';
+export { ScreenState, reloadShownScreens, screenState, type ActOptions } from './toolkit/screen.svelte';
+export { Connection, RETRY_EVERY_MS, RETRY_PAUSES_MS, retryPause } from './toolkit/connection.svelte';
 export { PagedList } from './toolkit/pagedList.svelte';
 export { Modal, Running } from './toolkit/modal.svelte';
 export { SentBody } from './toolkit/sentBody.svelte';
@@ -47,6 +48,7 @@ export { textOrNull } from './toolkit/bodies';
 export { NOBODY, memberOptions, tableOptions, type Option } from './inputs/options';
 export { BILLING_RETURN_URL } from './config';
 
+export { default as ActionsHeader } from './components/ActionsHeader.svelte';
 export { default as EmptyNote } from './components/EmptyNote.svelte';
 export { default as ErrorLine } from './components/ErrorLine.svelte';
 export { default as ListCard } from './components/ListCard.svelte';

@@ -10,6 +10,9 @@ namespace velmar_core::error {
 
 struct Network {
   std::string description;
+  // The server could not be reached at all: no name, no connection, or no
+  // answer in time. False when it answered, even brokenly.
+  bool unreachable = false;
 };
 struct Json {
   std::string description;

@@ -47,6 +47,21 @@ std::size_t watch_header(char* data, std::size_t size, std::size_t count, void* 
   return size * count;
 }
 
+// Failures that say nothing answered: the page shows its offline bar for
+// these. A reset or a broken answer means the server is there.
+bool unreachable(CURLcode code, long status) {
+  switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+      return true;
+    case CURLE_OPERATION_TIMEDOUT:
+      return status == 0;
+    default:
+      return false;
+  }
+}
+
 constexpr const char* kAborted = "передача прервана: программа закрывается";
 
 // libcurl calls this often during every transfer, also while it waits on a
@@ -294,7 +309,7 @@ error::Result<Response> Client::perform_once(const Request& request, std::string
     t.response.body_failure = std::move(failure);
     return std::move(t.response);
   }
-  return std::unexpected(network(std::move(failure)));
+  return std::unexpected(error::Network{std::move(failure), unreachable(sent, t.response.status)});
 }
 
 }  // namespace velmar_core::http

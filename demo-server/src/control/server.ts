@@ -116,6 +116,12 @@ export function controlHandler(app: App) {
         case "POST /control/revoke-sessions":
           app.sessions.revokeAll();
           return reply(res, 200, { ok: true });
+        case "POST /control/offline": {
+          // {"offline": true} refuses every API connection until {"offline": false}.
+          if (typeof body.offline !== "boolean") throw new Error("offline must be true or false");
+          await app.setOffline?.(body.offline);
+          return reply(res, 200, { offline: body.offline });
+        }
         case "POST /control/access-ttl":
           app.sessions.accessTtlSeconds = optInt(body, "seconds", app.sessions.accessTtlSeconds);
           return reply(res, 200, { accessTtlSeconds: app.sessions.accessTtlSeconds });

@@ -17,6 +17,12 @@ Outcome to_outcome(velmar_core::api::Result<Json>&& result) {
   return std::move(*result);
 }
 
+template <class Value>
+Outcome observed(velmar_core::api::Result<Value>&& result, bridge::ConnectionWatch& connection) {
+  connection.observe(result ? nullptr : &result.error());
+  return to_outcome(std::move(result));
+}
+
 }  // namespace
 
 Outcome login(ApiClient& client, const std::string& email, const std::string& password) {
@@ -33,17 +39,18 @@ Outcome auth_status(const ApiClient& client) {
 }
 
 Outcome api_request(ApiClient& client, const std::string& method, const std::string& path,
-                    const std::optional<Json>& body) {
-  return to_outcome(client.request(method, path, body));
+                    const std::optional<Json>& body, bridge::ConnectionWatch& connection) {
+  return observed(client.request(method, path, body), connection);
 }
 
 Outcome api_upload(ApiClient& client, const std::string& path, const std::string& file_path,
-                   const std::string& field) {
-  return to_outcome(client.upload(path, file_path, field));
+                   const std::string& field, bridge::ConnectionWatch& connection) {
+  return observed(client.upload(path, file_path, field), connection);
 }
 
-Outcome api_download(ApiClient& client, const std::string& path, const std::string& save_path) {
-  return to_outcome(client.download(path, save_path));
+Outcome api_download(ApiClient& client, const std::string& path, const std::string& save_path,
+                     bridge::ConnectionWatch& connection) {
+  return observed(client.download(path, save_path), connection);
 }
 
 }  // namespace velmar_desktop_lib::commands

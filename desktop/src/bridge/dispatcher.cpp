@@ -85,9 +85,10 @@ void api_request(Services& s, const Arguments& args, Reply reply) {
   if (auto error = first_error(method, path); !error.empty()) {
     return reply(refused(error));
   }
-  s.pool.post([&client = s.client, method = std::move(*method), path = std::move(*path),
-               body = args.any("body"), reply = std::move(reply)]() mutable {
-    reply(commands::api_request(client, method, path, body));
+  s.pool.post([&client = s.client, &connection = s.connection, method = std::move(*method),
+               path = std::move(*path), body = args.any("body"),
+               reply = std::move(reply)]() mutable {
+    reply(commands::api_request(client, method, path, body, connection));
   });
 }
 
@@ -102,9 +103,10 @@ void api_upload(Services& s, const Arguments& args, Reply reply) {
     return reply(
         refused("api_upload: файл «" + *file_path + "» не был выбран в окне открытия файла"));
   }
-  s.pool.post([&client = s.client, path = std::move(*path), file_path = std::move(*file_path),
-               field = std::move(*field), reply = std::move(reply)]() mutable {
-    reply(commands::api_upload(client, path, file_path, field));
+  s.pool.post([&client = s.client, &connection = s.connection, path = std::move(*path),
+               file_path = std::move(*file_path), field = std::move(*field),
+               reply = std::move(reply)]() mutable {
+    reply(commands::api_upload(client, path, file_path, field, connection));
   });
 }
 
@@ -118,9 +120,10 @@ void api_download(Services& s, const Arguments& args, Reply reply) {
     return reply(
         refused("api_download: путь «" + *save_path + "» не был выбран в окне сохранения файла"));
   }
-  s.pool.post([&client = s.client, &grants = s.grants, path = std::move(*path),
-               save_path = std::move(*save_path), reply = std::move(reply)]() mutable {
-    Outcome outcome = commands::api_download(client, path, save_path);
+  s.pool.post([&client = s.client, &grants = s.grants, &connection = s.connection,
+               path = std::move(*path), save_path = std::move(*save_path),
+               reply = std::move(reply)]() mutable {
+    Outcome outcome = commands::api_download(client, path, save_path, connection);
     if (outcome) {
       grants.allow_open(save_path);
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include "platform/gtk/desktop_watch.hpp"
 #include "platform/gtk/dialogs.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/opener.hpp"
@@ -22,9 +23,11 @@ class ScriptBridgeTest : public ::testing::Test {
   GtkDialogs dialogs_;
   GioOpener opener_;
   bridge::FileGrants grants_;
-  bridge::TaskPool pool_{1};
   ScriptBridge bridge_{"velmar://app"};
-  bridge::Dispatcher dispatcher_{"main", {client_, dialogs_, opener_, pool_, grants_, bridge_}};
+  bridge::ConnectionWatch connection_{bridge_, on_main_thread};
+  bridge::TaskPool pool_{1};
+  bridge::Dispatcher dispatcher_{
+      "main", {client_, dialogs_, opener_, pool_, grants_, bridge_, connection_}};
 };
 
 // Evaluates an expression in the view's page and waits for its text.
@@ -87,6 +90,59 @@ TEST_F(ScriptBridgeTest, EventsReachOnlyTheProgramsPage) {
   load_page(view, kRecorder, "https://elsewhere.example/");
   bridge_.emit("progress", {{"id", 8}});
   EXPECT_EQ(page_value(view, "JSON.stringify(got)"), "[]");
+  gtk_widget_destroy(window);
+}
+
+TEST(HighContrast, FollowsGtkThemeThenTheThemeSetting) {
+  struct Case {
+    const char* env;
+    const char* setting;
+    bool high;
+  };
+  for (const Case& c : {
+           Case{nullptr, "Adwaita", false},
+           Case{nullptr, "HighContrast", true},
+           Case{nullptr, "HighContrastInverse", true},
+           Case{"", "HighContrast", true},  // an empty GTK_THEME is no choice
+           Case{"HighContrast", "Adwaita", true},
+           Case{"Adwaita:dark", "HighContrast", false},  // GTK_THEME wins, as in GTK
+           Case{nullptr, nullptr, false},
+       }) {
+    EXPECT_EQ(wants_high_contrast(c.env, c.setting), c.high)
+        << (c.env ? c.env : "(unset)") << " / " << (c.setting ? c.setting : "(none)");
+  }
+}
+
+// A high-contrast theme chosen while the program runs is told to the page at
+// once, and every page loaded since carries the mark from its first moment;
+// going back to the default theme takes both away.
+TEST_F(ScriptBridgeTest, HighContrastThemeMarksThePageAndTellsIt) {
+  constexpr const char* kRecorder =
+      "<script>window.got = [];"
+      "window.early = String(document.documentElement.dataset.contrast);"
+      "addEventListener('velmar-host', e => got.push(e.detail));</script>";
+  g_unsetenv("GTK_THEME");
+  GtkSettings* settings = gtk_settings_get_default();
+  g_object_set(settings, "gtk-theme-name", "Adwaita", nullptr);
+  GtkWidget* window = gtk_offscreen_window_new();
+  auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new());
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  bridge_.set_view(view);
+  ContrastWatch watch(view, bridge_);
+
+  load_page(view, kRecorder, "velmar://app/");
+  EXPECT_EQ(page_value(view, "early"), "undefined");
+  g_object_set(settings, "gtk-theme-name", "HighContrast", nullptr);
+  EXPECT_EQ(page_value(view, "JSON.stringify(got)"),
+            R"([{"kind":"contrast","detail":{"high":true}}])");
+  load_page(view, kRecorder, "velmar://app/");
+  EXPECT_EQ(page_value(view, "early"), "more") << "marked before the page's own script ran";
+
+  g_object_set(settings, "gtk-theme-name", "Adwaita", nullptr);
+  EXPECT_EQ(page_value(view, "JSON.stringify(got)"),
+            R"([{"kind":"contrast","detail":{"high":false}}])");
+  load_page(view, kRecorder, "velmar://app/");
+  EXPECT_EQ(page_value(view, "early"), "undefined");
   gtk_widget_destroy(window);
 }
 

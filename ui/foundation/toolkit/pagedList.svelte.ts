@@ -23,6 +23,8 @@ export class PagedList<Row> {
   constructor(screen: ScreenState, pathOf: (page: number) => string) {
     this.#screen = screen;
     this.#pathOf = pathOf;
+    // Back from offline: the page shown, with the filters as they are.
+    screen.whenReconnected(() => this.refreshQuietly());
   }
 
   #fetch = () => api.get<PageAnswer<Row>>(this.#pathOf(this.page));

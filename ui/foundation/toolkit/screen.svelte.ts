@@ -28,6 +28,18 @@ function loadFinished(): void {
   });
 }
 
+// The screens shown now; the frame reloads them when the server answers again.
+const liveScreens = new Set<ScreenState>();
+
+/**
+ * After the server could not be reached for a while: every screen shown
+ * repeats, without the spinner, its main load if that failed, or else its
+ * reconnect reloads (a list's current page with its filters).
+ */
+export function reloadShownScreens(): void {
+  for (const screen of liveScreens) screen.reconnected();
+}
+
 /**
  * The state every screen shares: loading flag, error line and success line,
  * and the ways a screen talks to the server. It is the screen's one place for
@@ -46,6 +58,13 @@ export class ScreenState {
 
   #tickets = new Map<string, number>();
   #disposed = false;
+  // The main load that failed last, to repeat when the server is back.
+  #failedLoad: (() => Promise<boolean>) | null = null;
+  #reconnectReloads: (() => unknown)[] = [];
+
+  constructor() {
+    liveScreens.add(this);
+  }
 
   /** False once the screen went away: later steps of a load must not start. */
   get active(): boolean {
@@ -65,15 +84,54 @@ export class ScreenState {
     try {
       const answer = await request();
       if (!current()) return false;
+      this.#failedLoad = null;
       apply(answer);
       return true;
     } catch (err) {
-      if (current()) this.error = errorText(err);
+      if (current()) {
+        this.error = errorText(err);
+        this.#failedLoad = () => this.#loadQuietly(request, apply);
+      }
       return false;
     } finally {
       if (current()) this.loading = false;
       loadFinished();
     }
+  }
+
+  /**
+   * The failed main load again, without the spinner: its answer replaces the
+   * failure's sentence; a new failure leaves the line as it is.
+   */
+  async #loadQuietly<T>(request: () => Promise<T>, apply: (answer: T) => void): Promise<boolean> {
+    const current = this.#ticket('');
+    const shown = this.error;
+    try {
+      const answer = await request();
+      if (!current()) return false;
+      this.#failedLoad = null;
+      if (this.error === shown) this.error = '';
+      apply(answer);
+      return true;
+    } catch {
+      return false;
+    }
+  }
+
+  /**
+   * What to reload when the server answers again after being unreachable,
+   * besides a failed main load (which is repeated instead of these). Only
+   * for parts that hold nothing the user typed: a list's rows.
+   */
+  whenReconnected(reload: () => unknown): void {
+    this.#reconnectReloads.push(reload);
+  }
+
+  /** The server answers again: see `reloadShownScreens`. */
+  reconnected(): void {
+    if (this.#disposed) return;
+    if (this.#failedLoad) void this.#failedLoad();
+    else this.#reconnectReloads.forEach((reload) => void reload());
   }
 
   /**
@@ -156,6 +214,7 @@ export class ScreenState {
   /** Call when the screen is destroyed; later answers are dropped. */
   dispose(): void {
     this.#disposed = true;
+    liveScreens.delete(this);
   }
 
   #ticket(part: string): () => boolean {
