@@ -18,6 +18,7 @@
 #include "platform/gtk/main_window.hpp"
 #include "platform/gtk/opener.hpp"
 #include "platform/gtk/script_bridge.hpp"
+#include "platform/gtk/window_memory.hpp"
 #include "velmar_core/api.hpp"
 #include "velmar_core/auth.hpp"
 
@@ -44,6 +45,10 @@ std::string base_name(const char* path) {
 
 std::string user_folder(const char* base) {
   return std::string(base) + "/" + std::string(config::kAppId) + "/webview";
+}
+
+std::string window_state_file() {
+  return std::string(g_get_user_state_dir()) + "/" + std::string(config::kAppId) + "/window.json";
 }
 
 gtk::WindowConfig window_config(bool automation) {
@@ -73,7 +78,7 @@ struct Host {
         pool(pool_size()),
         script_bridge(std::string(config::kPageOrigin)),
         dispatcher(std::string(config::kWindowLabel),
-                   {client, dialogs, opener, pool, grants, script_bridge}) {
+                   {client, dialogs, opener, pool, grants, script_bridge, links}) {
     script_bridge.set_dispatcher(&dispatcher);
   }
 
@@ -81,11 +86,13 @@ struct Host {
   gtk::GtkDialogs dialogs;
   gtk::GioOpener opener;
   bridge::FileGrants grants;
+  bridge::PendingLink links;
   bridge::TaskPool pool;
   gtk::ScriptBridge script_bridge;
   bridge::Dispatcher dispatcher;
   assets::AssetTable assets = assets::embedded_assets();
   std::unique_ptr<gtk::MainWindow> window;
+  std::unique_ptr<gtk::WindowMemory> window_memory;  // goes before the window
 };
 
 }  // namespace
@@ -126,7 +133,8 @@ int run(int argc, char** argv) {
   std::unique_ptr<Host> host;
   gtk::Application application(app_id, /*unique=*/!line.automation);
   const auto status = application.run(
-      args.empty() ? nullptr : args[0], [&]() -> std::expected<GtkWindow*, std::string> {
+      args.empty() ? nullptr : args[0], line.links,
+      [&]() -> std::expected<GtkWindow*, std::string> {
         host = std::make_unique<Host>(app_id);
         auto window = gtk::MainWindow::create(window_config(line.automation), host->assets,
                                               host->script_bridge, host->opener);
@@ -134,9 +142,21 @@ int run(int argc, char** argv) {
           return std::unexpected(window.error());
         }
         host->window = std::move(*window);
+        const gtk::WindowConfig shape = window_config(line.automation);
+        host->window_memory = std::make_unique<gtk::WindowMemory>(
+            host->window->window(), host->window->view(), window_state_file(),
+            state::Size{shape.width, shape.height}, state::Size{shape.min_width, shape.min_height});
         host->dialogs.set_parent(host->window->window());
         host->window->show();
         return host->window->window();
+      },
+      [&](std::vector<std::string> links) {
+        // The newest link wins; the page takes it when it is ready, and is
+        // told now in case it already is.
+        if (!links.empty()) {
+          host->links.set(std::move(links.back()));
+          host->script_bridge.emit("link", nlohmann::ordered_json::object());
+        }
       });
   // The window is gone: transfers in flight end now instead of keeping an
   // invisible process alive, and the pool's workers are free to be joined.

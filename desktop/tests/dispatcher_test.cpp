@@ -109,7 +109,7 @@ class DispatcherTest : public ::testing::Test {
         velmar_core::auth::TokenStore("velmar-desktop-test", velmar_core::auth::memory_store()));
     EXPECT_TRUE(client_->flush_store(10s));  // the (empty) stored sign-in has been read
     dispatcher_ = std::make_unique<Dispatcher>(
-        "main", Services{*client_, dialogs_, opener_, pool_, grants_, events_});
+        "main", Services{*client_, dialogs_, opener_, pool_, grants_, events_, links_});
     folder_ = fs::temp_directory_path() / ("velmar-dispatch-" + std::to_string(::getpid()));
     fs::create_directories(folder_);
   }
@@ -163,6 +163,7 @@ class DispatcherTest : public ::testing::Test {
   RecordingOpener opener_;
   FileGrants grants_;
   RecordedEvents events_;
+  PendingLink links_;
   TaskPool pool_{4};
   std::unique_ptr<Dispatcher> dispatcher_;
   fs::path folder_;
@@ -253,6 +254,16 @@ TEST_F(DispatcherTest, SessionCommandsAnswerAtOnce) {
   EXPECT_EQ(call_now(R"({"cmd":"auth_status"})"), Json(false));
 }
 
+// A link the program was opened with is handed to the page once; a newer
+// link replaces one not yet taken.
+TEST_F(DispatcherTest, TakeLinkGivesTheNewestLinkOnce) {
+  EXPECT_EQ(call_now(R"({"cmd":"take_link"})"), Json(nullptr));
+  links_.set("velmar-crm://leads/5");
+  links_.set("velmar-crm://objects/7");
+  EXPECT_EQ(call_now(R"({"cmd":"take_link"})"), Json("velmar-crm://objects/7"));
+  EXPECT_EQ(call_now(R"({"cmd":"take_link","args":{}})"), Json(nullptr));
+}
+
 // The keyring may take its time (an unlock prompt): auth_status then answers
 // once the stored pair has been read, never before and never holding the
 // caller (the main thread) meanwhile.
@@ -265,7 +276,7 @@ TEST_F(DispatcherTest, AuthStatusWaitsForTheStoredSignInWithoutHoldingTheCaller)
       "http://127.0.0.1:" + std::to_string(port_),
       velmar_core::auth::TokenStore("velmar-desktop-test",
                                     std::make_shared<velmar_test::SlowStore>(1500ms, memory)));
-  Dispatcher dispatcher("main", Services{slow_client, dialogs_, opener_, pool_, grants_, events_});
+  Dispatcher dispatcher("main", Services{slow_client, dialogs_, opener_, pool_, grants_, events_, links_});
   auto answer = std::make_shared<std::promise<Outcome>>();
   dispatcher.dispatch(R"({"cmd":"auth_status"})",
                       [answer](Outcome outcome) { answer->set_value(std::move(outcome)); });

@@ -79,6 +79,12 @@ void auth_status(Services& s, const Arguments&, Reply reply) {
   });
 }
 
+// The link the program was opened with, once; null when there is none.
+void take_link(Services& s, const Arguments&, Reply reply) {
+  auto link = s.links.take();
+  reply(link ? Json(std::move(*link)) : Json(nullptr));
+}
+
 void api_request(Services& s, const Arguments& args, Reply reply) {
   auto method = args.text("method");
   auto path = args.text("path");
@@ -258,10 +264,11 @@ void reveal_item_in_dir(Services& s, const Arguments& args, Reply reply) {
   reply(from_platform(s.opener.reveal_item_in_dir(*path)));
 }
 
-constexpr std::array<Command, 12> kCommands{{
+constexpr std::array<Command, 13> kCommands{{
     {"login", login},
     {"logout", logout},
     {"auth_status", auth_status},
+    {"take_link", take_link},
     {"api_request", api_request},
     {"api_upload", api_upload},
     {"api_download", api_download},

@@ -6,6 +6,7 @@
 
 #include "bridge/commands.hpp"
 #include "bridge/file_grants.hpp"
+#include "bridge/pending_link.hpp"
 #include "bridge/task_pool.hpp"
 #include "platform/platform.hpp"
 
@@ -24,6 +25,7 @@ struct Services {
   TaskPool& pool;
   FileGrants& grants;
   platform::PageEvents& events;
+  PendingLink& links;
 };
 
 // Routes the page's calls: parse, permission check, argument check, then run

@@ -13,10 +13,11 @@ struct WindowPermissions {
   std::span<const std::string_view> commands;
 };
 
-constexpr std::array<std::string_view, 12> kMainWindow{
+constexpr std::array<std::string_view, 13> kMainWindow{
     "login",
     "logout",
     "auth_status",
+    "take_link",
     "api_request",
     "api_upload",
     "api_download",
