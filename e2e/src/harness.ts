@@ -97,9 +97,9 @@ export class Harness {
     await this.demo?.stop();
   }
 
-  private async launch(): Promise<void> {
+  private async launch(args: string[] = []): Promise<void> {
     if (!this.driver) throw new Error('the harness has not started');
-    this.current = await App.launch(this.driver, this.env.binary);
+    this.current = await App.launch(this.driver, this.env.binary, args);
   }
 
   /** Closes the window; the program ends with it. `restart()` opens it again. */
@@ -112,6 +112,12 @@ export class Harness {
   async restart(): Promise<void> {
     await this.close();
     await this.launch();
+  }
+
+  /** Closes the window and starts the program again with these arguments after its options. */
+  async restartWith(args: string[]): Promise<void> {
+    await this.close();
+    await this.launch(args);
   }
 
   /** Signs in through the sign-in screen and waits for the application frame. */
