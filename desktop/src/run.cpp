@@ -4,9 +4,12 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <span>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "app_config.hpp"
@@ -16,6 +19,7 @@
 #include "platform/gtk/application.hpp"
 #include "platform/gtk/dialogs.hpp"
 #include "platform/gtk/main_window.hpp"
+#include "platform/gtk/notifier.hpp"
 #include "platform/gtk/opener.hpp"
 #include "platform/gtk/script_bridge.hpp"
 #include "platform/gtk/window_memory.hpp"
@@ -47,6 +51,21 @@ std::string user_folder(const char* base) {
   return std::string(base) + "/" + std::string(config::kAppId) + "/webview";
 }
 
+constexpr std::string_view kLinkPrefix = "velmar-crm://";
+
+// The pace of the checks for the user's news. Automation may ask for a
+// faster one, so a test need not wait minutes.
+std::chrono::seconds check_interval(bool automation) {
+  constexpr std::chrono::seconds kInterval{120};
+  const char* asked = automation ? g_getenv("VELMAR_CHECK_INTERVAL_SECONDS") : nullptr;
+  const long seconds = asked != nullptr ? std::strtol(asked, nullptr, 10) : 0;
+  return seconds > 0 && seconds <= kInterval.count() ? std::chrono::seconds(seconds) : kInterval;
+}
+
+std::string notices_file() {
+  return std::string(g_get_user_data_dir()) + "/" + std::string(config::kAppId) + "/notices.json";
+}
+
 std::string window_state_file() {
   return std::string(g_get_user_state_dir()) + "/" + std::string(config::kAppId) + "/window.json";
 }
@@ -72,13 +91,15 @@ gtk::WindowConfig window_config(bool automation) {
 // instance that opens the window. Members are destroyed in reverse order: the
 // window first, the client last.
 struct Host {
-  explicit Host(const std::string& app_id)
+  Host(const std::string& app_id, GApplication* app, std::chrono::seconds check_interval)
       : client(std::string(config::kBaseUrl),
                velmar_core::auth::TokenStore(app_id, velmar_core::auth::secret_service_store())),
         pool(pool_size()),
         script_bridge(std::string(config::kPageOrigin)),
+        notifier(app, client, pool, notices_file(), check_interval,
+                 [this](const std::string& route) { open_link(std::string(kLinkPrefix) + route); }),
         dispatcher(std::string(config::kWindowLabel),
-                   {client, dialogs, opener, pool, grants, script_bridge, links}) {
+                   {client, dialogs, opener, pool, grants, script_bridge, links, notifier}) {
     script_bridge.set_dispatcher(&dispatcher);
   }
 
@@ -89,10 +110,21 @@ struct Host {
   bridge::PendingLink links;
   bridge::TaskPool pool;
   gtk::ScriptBridge script_bridge;
+  gtk::Notifier notifier;
   bridge::Dispatcher dispatcher;
   assets::AssetTable assets = assets::embedded_assets();
   std::unique_ptr<gtk::MainWindow> window;
   std::unique_ptr<gtk::WindowMemory> window_memory;  // goes before the window
+
+  // The newest link wins; the page takes it when it is ready, and is told
+  // now in case it already is.
+  void open_link(std::string link) {
+    links.set(std::move(link));
+    script_bridge.emit("link", nlohmann::ordered_json::object());
+    if (window) {
+      gtk_window_present(window->window());
+    }
+  }
 };
 
 }  // namespace
@@ -135,7 +167,8 @@ int run(int argc, char** argv) {
   const auto status = application.run(
       args.empty() ? nullptr : args[0], line.links,
       [&]() -> std::expected<GtkWindow*, std::string> {
-        host = std::make_unique<Host>(app_id);
+        host = std::make_unique<Host>(app_id, application.handle(),
+                                      check_interval(line.automation));
         auto window = gtk::MainWindow::create(window_config(line.automation), host->assets,
                                               host->script_bridge, host->opener);
         if (!window) {
@@ -151,11 +184,8 @@ int run(int argc, char** argv) {
         return host->window->window();
       },
       [&](std::vector<std::string> links) {
-        // The newest link wins; the page takes it when it is ready, and is
-        // told now in case it already is.
         if (!links.empty()) {
-          host->links.set(std::move(links.back()));
-          host->script_bridge.emit("link", nlohmann::ordered_json::object());
+          host->open_link(std::move(links.back()));
         }
       });
   // The window is gone: transfers in flight end now instead of keeping an

@@ -7,7 +7,7 @@ namespace {
 
 TEST(Permissions, MainWindowMayCallExactlyItsCommands) {
   for (const char* allowed :
-       {"login", "logout", "auth_status", "take_link", "api_request", "api_upload", "api_download",
+       {"login", "logout", "auth_status", "take_link", "set_notifications", "api_request", "api_upload", "api_download",
         "plugin:dialog|message", "plugin:dialog|open", "plugin:dialog|save",
         "plugin:opener|open_url", "plugin:opener|open_path", "plugin:opener|reveal_item_in_dir"}) {
     EXPECT_TRUE(check_permission("main", allowed)) << allowed;

@@ -336,6 +336,19 @@ describe('links from outside', () => {
     expect(linkError()).toBe('');
   });
 
+  it('tells the host the notification choice once signed in, never before', async () => {
+    host.on('auth_status', () => false);
+    host.on('set_notifications', () => null);
+    window.localStorage.setItem('velmar_notifications', 'off');
+    render(App);
+    const user = userEvent.setup();
+    await user.type(await screen.findByLabelText('Email'), 'agent@velmar.ru');
+    expect(host.callsOf('set_notifications')).toHaveLength(0);
+    await user.type(screen.getByLabelText('Пароль'), 'pw{Enter}');
+    await screen.findByRole('navigation');
+    await vi.waitFor(() => expect(host.callsOf('set_notifications').map((call) => call.args)).toEqual([{ on: false }]));
+  });
+
   it('a link while signed out waits for the sign-in', async () => {
     host.on('auth_status', () => false);
     pendingLinks();

@@ -19,6 +19,7 @@ export {
 export { CallCancelled, errorText, isCancelled, type CallOptions, type Progress } from './toolkit/host';
 export { onHostEvent, type HostEvent } from './toolkit/hostEvents';
 export { LINK_SCHEME, appLink, takeLink } from './toolkit/links';
+export { applyNotifications, notificationsOn, setNotifications } from './toolkit/notifications';
 export * from './toolkit/labels';
 export { PAGE_SIZE, pageCount, pageOf, pageQuery, type Page } from './toolkit/pager';
 export { PERMISSIONS, type Permission } from './toolkit/permissions';

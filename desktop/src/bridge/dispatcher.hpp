@@ -26,6 +26,7 @@ struct Services {
   FileGrants& grants;
   platform::PageEvents& events;
   PendingLink& links;
+  platform::Notices& notices;
 };
 
 // Routes the page's calls: parse, permission check, argument check, then run

@@ -29,6 +29,8 @@ class Application {
   // Runs until the window is closed, or hands over to the running instance
   // with `links`. Returns the exit status, or the description of why the
   // window could not be built.
+  GApplication* handle() const { return G_APPLICATION(app_.get()); }
+
   std::expected<int, std::string> run(char* program_name, const std::vector<std::string>& links,
                                       OpenWindow open_window, OpenLinks open_links);
 
