@@ -23,7 +23,9 @@ Json lead(long long id, const char* name, const char* created) {
   return {{"id", id}, {"contactName", name}, {"createdAt", created}};
 }
 
-Json tasks(Json items) { return {{"items", std::move(items)}, {"total", items.size()}}; }
+Json tasks(Json items) {
+  return {{"items", std::move(items)}, {"total", items.size()}};
+}
 
 Json task(long long id, const char* title, const char* due, const char* status = "New") {
   return {{"id", id}, {"title", title}, {"dueAt", due}, {"status", status}};
@@ -50,17 +52,16 @@ TEST(Notices, TheFirstCheckOnlyTakesNote) {
 TEST(Notices, ANewLeadIsNamedOnce) {
   Memory memory;
   check(memory, dashboard(1, 0, {lead(1, "Анна", "2026-12-15T09:00:00Z")}), std::nullopt, kNow);
-  const Json after = dashboard(2, 0,
-                               {lead(2, "Борис", "2026-12-15T09:58:00Z"),
-                                lead(1, "Анна", "2026-12-15T09:00:00Z")});
+  const Json after = dashboard(
+      2, 0, {lead(2, "Борис", "2026-12-15T09:58:00Z"), lead(1, "Анна", "2026-12-15T09:00:00Z")});
   EXPECT_EQ(routes(check(memory, after, std::nullopt, kNow)),
             std::vector<std::string>{"Новая заявка | Борис | leads/2"});
   EXPECT_TRUE(check(memory, after, std::nullopt, kNow).empty());
   // Taken into work and a new one in its place: the count stays, yet the
   // lead already named is never named again.
-  EXPECT_TRUE(check(memory, dashboard(1, 0, {lead(2, "Борис", "2026-12-15T09:58:00Z")}),
-                    std::nullopt, kNow)
-                  .empty());
+  EXPECT_TRUE(
+      check(memory, dashboard(1, 0, {lead(2, "Борис", "2026-12-15T09:58:00Z")}), std::nullopt, kNow)
+          .empty());
   EXPECT_EQ(routes(check(memory, dashboard(2, 0, {lead(2, "Борис", "2026-12-15T09:58:00Z")}),
                          std::nullopt, kNow)),
             std::vector<std::string>{"Новые заявки | Новых заявок: 2 | leads"});
@@ -70,13 +71,13 @@ TEST(Notices, ARiseNamesTheNewestUnseenLeads) {
   Memory memory;
   check(memory, dashboard(0, 0), std::nullopt, kNow);
   // Two more new leads of mine; the list also shows an older one not seen before.
-  const Json after = dashboard(2, 0,
-                               {lead(7, "Вера", "2026-12-15T08:00:00Z"),
-                                lead(9, "Глеб", "2026-12-15T09:50:00.500Z"),
-                                lead(8, "Дина", "2026-12-15T12:40:00+03:00")});
-  EXPECT_EQ(routes(check(memory, after, std::nullopt, kNow)),
-            (std::vector<std::string>{"Новая заявка | Дина | leads/8",
-                                      "Новая заявка | Глеб | leads/9"}));
+  const Json after = dashboard(
+      2, 0,
+      {lead(7, "Вера", "2026-12-15T08:00:00Z"), lead(9, "Глеб", "2026-12-15T09:50:00.500Z"),
+       lead(8, "Дина", "2026-12-15T12:40:00+03:00")});
+  EXPECT_EQ(
+      routes(check(memory, after, std::nullopt, kNow)),
+      (std::vector<std::string>{"Новая заявка | Дина | leads/8", "Новая заявка | Глеб | leads/9"}));
   // Vera was shown in the list when the count rose by two: she is not named later.
   EXPECT_EQ(routes(check(memory, dashboard(3, 0, after["recentLeads"]), std::nullopt, kNow)),
             std::vector<std::string>{"Новые заявки | Новых заявок: 3 | leads"});
@@ -134,9 +135,9 @@ TEST(Notices, ParseInstant) {
   EXPECT_EQ(parse_instant("2026-12-15T10:00:00.250Z"), kNow + 250ms);
   EXPECT_EQ(parse_instant("2026-12-15T13:30:00+03:30"), kNow);
   EXPECT_EQ(parse_instant("2026-12-15T05:00:00-05:00"), kNow);
-  for (const char* bad : {"", "2026-12-15", "2026-12-15T10:00:00", "2026-02-30T10:00:00Z",
-                          "2026-12-15T25:00:00Z", "2026-12-15T10:00:00.Z", "2026-12-15 10:00:00Z",
-                          "2026-12-15T10:00:00+0300"}) {
+  for (const char* bad :
+       {"", "2026-12-15", "2026-12-15T10:00:00", "2026-02-30T10:00:00Z", "2026-12-15T25:00:00Z",
+        "2026-12-15T10:00:00.Z", "2026-12-15 10:00:00Z", "2026-12-15T10:00:00+0300"}) {
     EXPECT_FALSE(parse_instant(bad)) << bad;
   }
 }

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <span>
 #include <string>
 #include <string_view>
@@ -167,8 +167,8 @@ int run(int argc, char** argv) {
   const auto status = application.run(
       args.empty() ? nullptr : args[0], line.links,
       [&]() -> std::expected<GtkWindow*, std::string> {
-        host = std::make_unique<Host>(app_id, application.handle(),
-                                      check_interval(line.automation));
+        host =
+            std::make_unique<Host>(app_id, application.handle(), check_interval(line.automation));
         auto window = gtk::MainWindow::create(window_config(line.automation), host->assets,
                                               host->script_bridge, host->opener);
         if (!window) {

@@ -278,9 +278,9 @@ TEST_F(DispatcherTest, TakeLinkGivesTheNewestLinkOnce) {
 TEST_F(DispatcherTest, SetNotificationsTellsTheNotices) {
   EXPECT_EQ(call_now(R"({"cmd":"set_notifications","args":{"on":true}})"), Json(nullptr));
   EXPECT_EQ(call_now(R"({"cmd":"set_notifications","args":{"on":false}})"), Json(nullptr));
-  for (const char* bad : {R"({"cmd":"set_notifications"})",
-                          R"({"cmd":"set_notifications","args":{"on":"yes"}})",
-                          R"({"cmd":"set_notifications","args":{"on":null}})"}) {
+  for (const char* bad :
+       {R"({"cmd":"set_notifications"})", R"({"cmd":"set_notifications","args":{"on":"yes"}})",
+        R"({"cmd":"set_notifications","args":{"on":null}})"}) {
     EXPECT_FALSE(call_now(bad)) << bad;
   }
   EXPECT_EQ(notices_.told, (std::vector<bool>{true, false}));
@@ -298,7 +298,8 @@ TEST_F(DispatcherTest, AuthStatusWaitsForTheStoredSignInWithoutHoldingTheCaller)
       "http://127.0.0.1:" + std::to_string(port_),
       velmar_core::auth::TokenStore("velmar-desktop-test",
                                     std::make_shared<velmar_test::SlowStore>(1500ms, memory)));
-  Dispatcher dispatcher("main", Services{slow_client, dialogs_, opener_, pool_, grants_, events_, links_, notices_});
+  Dispatcher dispatcher(
+      "main", Services{slow_client, dialogs_, opener_, pool_, grants_, events_, links_, notices_});
   auto answer = std::make_shared<std::promise<Outcome>>();
   dispatcher.dispatch(R"({"cmd":"auth_status"})",
                       [answer](Outcome outcome) { answer->set_value(std::move(outcome)); });

@@ -49,8 +49,9 @@ void record(GVariant* parameters, guint32 id) {
   gint32 timeout = 0;
   g_variant_get(parameters, "(&sus&s&sas@a{sv}i)", &app_name, &replaces, &icon, &summary, &body,
                 &actions, &hints, &timeout);
-  nlohmann::json line = {{"id", id},         {"appName", app_name}, {"replaces", replaces},
-                         {"summary", summary}, {"body", body},        {"actions", nlohmann::json::array()}};
+  nlohmann::json line = {
+      {"id", id},           {"appName", app_name}, {"replaces", replaces},
+      {"summary", summary}, {"body", body},        {"actions", nlohmann::json::array()}};
   const gchar* action = nullptr;
   while (g_variant_iter_next(actions, "&s", &action)) {
     line["actions"].push_back(action);
@@ -72,8 +73,7 @@ void on_call(GDBusConnection* connection, const gchar*, const gchar*, const gcha
     g_dbus_method_invocation_return_value(invocation, nullptr);
   } else if (name == "GetCapabilities") {
     const gchar* capabilities[] = {"actions", "body", nullptr};
-    g_dbus_method_invocation_return_value(invocation,
-                                          g_variant_new("(^as)", capabilities));
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(^as)", capabilities));
   } else if (name == "GetServerInformation") {
     g_dbus_method_invocation_return_value(
         invocation, g_variant_new("(ssss)", "velmar-stand-in", "velmar", "1", "1.2"));
@@ -85,8 +85,8 @@ void on_call(GDBusConnection* connection, const gchar*, const gchar*, const gcha
                                   g_variant_new("(us)", id, action), nullptr);
     g_dbus_method_invocation_return_value(invocation, nullptr);
   } else {
-    g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.UnknownMethod",
-                                               method);
+    g_dbus_method_invocation_return_dbus_error(invocation,
+                                               "org.freedesktop.DBus.Error.UnknownMethod", method);
   }
 }
 

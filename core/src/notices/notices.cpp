@@ -80,8 +80,8 @@ std::optional<int> digits(std::string_view text, std::size_t from, std::size_t c
 
 std::optional<Clock::time_point> parse_instant(std::string_view text) {
   // YYYY-MM-DDTHH:MM:SS, then optional fraction, then Z or ±HH:MM.
-  if (text.size() < 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' ||
-      text[13] != ':' || text[16] != ':') {
+  if (text.size() < 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
+      text[16] != ':') {
     return std::nullopt;
   }
   const auto year = digits(text, 0, 4);
@@ -169,8 +169,8 @@ std::vector<Notice> check(Memory& memory, const Json& dashboard, const std::opti
     const auto named = std::min<std::size_t>(static_cast<std::size_t>(rise), unseen.size());
     for (std::size_t i = 0; i < named; ++i) {
       const Json& lead = *unseen[i];
-      notices.push_back({"Новая заявка", text_of(lead, "contactName"),
-                         "leads/" + std::to_string(*id_of(lead))});
+      notices.push_back(
+          {"Новая заявка", text_of(lead, "contactName"), "leads/" + std::to_string(*id_of(lead))});
     }
     if (named == 0) {
       notices.push_back({"Новые заявки", "Новых заявок: " + std::to_string(new_leads), "leads"});
@@ -238,8 +238,8 @@ std::optional<Memory> parse_memory(std::string_view text) {
   const auto overdue = parsed.find("overdueTasks");
   const auto seen_ids = parsed.find("seen");
   if (started == parsed.end() || !started->is_boolean() || new_leads == parsed.end() ||
-      !new_leads->is_number_integer() || overdue == parsed.end() ||
-      !overdue->is_number_integer() || seen_ids == parsed.end() || !seen_ids->is_array()) {
+      !new_leads->is_number_integer() || overdue == parsed.end() || !overdue->is_number_integer() ||
+      seen_ids == parsed.end() || !seen_ids->is_array()) {
     return std::nullopt;
   }
   Memory memory;

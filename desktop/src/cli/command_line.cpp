@@ -48,7 +48,8 @@ CommandLine parse_command_line(std::span<char* const> args) {
 
 std::string help_text(std::string_view program) {
   const std::string name(program);
-  return "Использование: " + name + " [ПАРАМЕТР] [velmar-crm://ЭКРАН]\n" + std::string(config::kDescription) +
+  return "Использование: " + name + " [ПАРАМЕТР] [velmar-crm://ЭКРАН]\n" +
+         std::string(config::kDescription) +
          ".\n"
          "\n"
          "  -h, --help      показать эту справку и выйти\n"

@@ -84,10 +84,8 @@ WindowState fit_to_screen(WindowState state, Area screen, Size minimum) {
   if (state.x && state.y) {
     // A window that would hang off the screen (a monitor since unplugged)
     // is moved back onto it.
-    state.x = std::clamp(*state.x, screen.x,
-                         screen.x + std::max(0, screen.width - state.width));
-    state.y = std::clamp(*state.y, screen.y,
-                         screen.y + std::max(0, screen.height - state.height));
+    state.x = std::clamp(*state.x, screen.x, screen.x + std::max(0, screen.width - state.width));
+    state.y = std::clamp(*state.y, screen.y, screen.y + std::max(0, screen.height - state.height));
   }
   return state;
 }

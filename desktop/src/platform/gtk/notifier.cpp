@@ -39,8 +39,7 @@ Notifier::Notifier(GApplication* app, velmar_core::api::ApiClient& client, bridg
       open_route_(std::move(open_route)),
       memory_(notices::load_memory(memory_path_)),
       alive_(std::make_shared<Notifier*>(this)) {
-  GObjectPtr<GSimpleAction> action(
-      g_simple_action_new(kOpenRouteAction, G_VARIANT_TYPE_STRING));
+  GObjectPtr<GSimpleAction> action(g_simple_action_new(kOpenRouteAction, G_VARIANT_TYPE_STRING));
   g_signal_connect(action.get(), "activate", G_CALLBACK(on_open_route), this);
   g_action_map_add_action(G_ACTION_MAP(app_.get()), G_ACTION(action.get()));
 }
@@ -98,8 +97,7 @@ void Notifier::start_check() {
       }
     }
     auto arrival = std::make_unique<Arrival>(
-        std::move(notifier),
-        [answers = std::move(answers)](Notifier& self) mutable {
+        std::move(notifier), [answers = std::move(answers)](Notifier& self) mutable {
           self.finish_check(std::move(answers));
         });
     GSource* source = g_idle_source_new();

@@ -84,9 +84,9 @@ void WindowMemory::add_zoom_keys() {
                             g_cclosure_new(G_CALLBACK(on_zoom_key), this, nullptr));
   }
   // Ctrl+Shift+= is how "+" is typed on many layouts.
-  gtk_accel_group_connect(keys.get(), GDK_KEY_plus,
-                          static_cast<GdkModifierType>(GDK_CONTROL_MASK | GDK_SHIFT_MASK),
-                          GTK_ACCEL_VISIBLE, g_cclosure_new(G_CALLBACK(on_zoom_key), this, nullptr));
+  gtk_accel_group_connect(
+      keys.get(), GDK_KEY_plus, static_cast<GdkModifierType>(GDK_CONTROL_MASK | GDK_SHIFT_MASK),
+      GTK_ACCEL_VISIBLE, g_cclosure_new(G_CALLBACK(on_zoom_key), this, nullptr));
   gtk_window_add_accel_group(window_, keys.get());
 }
 
