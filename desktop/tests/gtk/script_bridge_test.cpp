@@ -12,6 +12,13 @@
 namespace velmar_desktop_lib::platform::gtk {
 namespace {
 
+// The bridge's tests show no notifications.
+class NoNotices final : public Notices {
+ public:
+  void set_enabled(bool) override {}
+  void signed_out() override {}
+};
+
 class ScriptBridgeTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check(nullptr, nullptr)); }
@@ -24,7 +31,10 @@ class ScriptBridgeTest : public ::testing::Test {
   bridge::FileGrants grants_;
   bridge::TaskPool pool_{1};
   ScriptBridge bridge_{"velmar://app"};
-  bridge::Dispatcher dispatcher_{"main", {client_, dialogs_, opener_, pool_, grants_, bridge_}};
+  bridge::PendingLink links_;
+  NoNotices notices_;
+  bridge::Dispatcher dispatcher_{
+      "main", {client_, dialogs_, opener_, pool_, grants_, bridge_, links_, notices_}};
 };
 
 // Evaluates an expression in the view's page and waits for its text.
