@@ -71,13 +71,14 @@ TEST(Notices, ARiseNamesTheNewestUnseenLeads) {
   Memory memory;
   check(memory, dashboard(0, 0), std::nullopt, kNow);
   // Two more new leads of mine; the list also shows an older one not seen before.
+  // Dina's 12:40 in Moscow is 09:40 UTC, ten minutes before Gleb's.
   const Json after = dashboard(
       2, 0,
       {lead(7, "Вера", "2026-12-15T08:00:00Z"), lead(9, "Глеб", "2026-12-15T09:50:00.500Z"),
        lead(8, "Дина", "2026-12-15T12:40:00+03:00")});
   EXPECT_EQ(
       routes(check(memory, after, std::nullopt, kNow)),
-      (std::vector<std::string>{"Новая заявка | Дина | leads/8", "Новая заявка | Глеб | leads/9"}));
+      (std::vector<std::string>{"Новая заявка | Глеб | leads/9", "Новая заявка | Дина | leads/8"}));
   // Vera was shown in the list when the count rose by two: she is not named later.
   EXPECT_EQ(routes(check(memory, dashboard(3, 0, after["recentLeads"]), std::nullopt, kNow)),
             std::vector<std::string>{"Новые заявки | Новых заявок: 3 | leads"});

@@ -100,8 +100,8 @@ class WindowStateFile : public ::testing::Test {
     fs::remove_all(dir_);
   }
   void TearDown() override {
-    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(dir_);
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
   }
   fs::path dir_;
 };
@@ -131,14 +131,11 @@ TEST_F(WindowStateFile, UnreadableFilesAreIgnored) {
 }
 
 TEST_F(WindowStateFile, AFailedWriteKeepsTheOldFile) {
-  if (::geteuid() == 0) {
-    GTEST_SKIP() << "root writes into a read-only folder";
-  }
   const std::string path = (dir_ / "window.json").string();
   ASSERT_TRUE(save_window_state(path, {1300, 820, {}, {}, false, 1}));
-  fs::permissions(dir_, fs::perms::owner_write, fs::perm_options::remove);
+  // The temporary file cannot be made (a folder holds its name), root or not.
+  fs::create_directories(path + ".tmp");
   EXPECT_FALSE(save_window_state(path, {1400, 900, {}, {}, false, 1}));
-  fs::permissions(dir_, fs::perms::owner_write, fs::perm_options::add);
   EXPECT_EQ(load_window_state(path)->width, 1300);
 }
 

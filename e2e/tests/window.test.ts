@@ -76,6 +76,7 @@ e2e.test('size, place and zoom are restored on the next start', async () => {
 e2e.test('a remembered size larger than the screen shrinks to fit; a damaged file is ignored', async () => {
   const screen = await run('xdotool', ['getdisplaygeometry']);
   const [screenWidth, screenHeight] = screen.stdout.trim().split(' ').map(Number);
+  await e2e.close(); // a running window writes its own state as it closes
   await mkdir(join(stateFile, '..'), { recursive: true });
   await writeFile(stateFile, JSON.stringify({ width: 5000, height: 4000, x: 3000, y: 2000, maximized: false, zoom: 1 }));
   await e2e.restart();
