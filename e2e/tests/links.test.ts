@@ -1,7 +1,7 @@
 // Links into the program (velmar-crm://…): on the command line of a start,
 // and through the desktop's URL handler to the running window.
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
+import { execFile, spawn } from 'node:child_process';
 import { mkdir, readFile, writeFile } from 'node:fs/promises';
 import { homedir } from 'node:os';
 import { dirname, join } from 'node:path';
@@ -26,8 +26,9 @@ async function until<T>(what: string, probe: () => Promise<T | null>, timeoutMs 
 
 const heading = () => e2e.page.textOf('.topbar h1');
 
-e2e.test('a start with a link signs in first, then opens the lead card', async (page) => {
+e2e.test('a start with a link signs in first, then opens the lead card', async () => {
   await e2e.restartWith(['velmar-crm://leads/5']);
+  const page = e2e.page; // the new program's
   await e2e.signIn();
   await page.waitForHash('#/leads/5');
   await page.waitForText('Заявка #5', '.topbar h1');
@@ -40,9 +41,10 @@ e2e.test('a start with a link signs in first, then opens the lead card', async (
   assert.equal(stdout, 'velmar-crm://leads/5');
 });
 
-e2e.test('a link that leads nowhere opens the dashboard with a sentence', async (page) => {
+e2e.test('a link that leads nowhere opens the dashboard with a sentence', async () => {
   for (const link of ['velmar-crm://leads/abc', 'velmar-crm://../../etc/passwd']) {
     await e2e.restartWith([link]);
+    const page = e2e.page;
     await page.waitForHash('#/dashboard');
     await page.waitForText(`Ссылка «${link}» не ведёт ни на один экран программы, открыт дашборд.`, '.link-notice');
     assert.equal(await heading(), 'Дашборд');
@@ -70,6 +72,13 @@ async function installUrlHandler(): Promise<void> {
   );
 }
 
+/** `gio open` as a desktop runs it; the program it starts keeps no pipe of ours open. */
+async function gioOpen(link: string): Promise<void> {
+  const gio = spawn('gio', ['open', link], { stdio: 'ignore' });
+  const code = await new Promise<number | null>((resolve) => gio.once('exit', resolve));
+  assert.equal(code, 0, `gio open ${link}`);
+}
+
 const requested = async (since: number, path: string) =>
   (await e2e.server.log({ since })).some((entry) => entry.path === path && entry.status === 200) ? true : null;
 
@@ -78,7 +87,7 @@ e2e.test('gio open starts the program on the card; a second link navigates the s
   await e2e.close(); // the stored sign-in of the tests above stays
 
   let since = await e2e.server.mark();
-  await run('gio', ['open', 'velmar-crm://leads/5']);
+  await gioOpen('velmar-crm://leads/5');
   let window: string | undefined;
   try {
     [window] = await until('one window', async () => {
@@ -88,7 +97,7 @@ e2e.test('gio open starts the program on the card; a second link navigates the s
     await until('the lead card loaded in the new window', () => requested(since, '/api/v1/leads/5'));
 
     since = await e2e.server.mark();
-    await run('gio', ['open', 'velmar-crm://clients/3']);
+    await gioOpen('velmar-crm://clients/3');
     await until('the client card loaded', () => requested(since, '/api/v1/clients/3'));
     assert.deepEqual(await visibleWindows(), [window], 'the same window, no second one');
     const dashboards = (await e2e.server.log({ since })).filter((entry) => entry.path === '/api/v1/dashboard');

@@ -108,7 +108,7 @@ e2e.test('a new lead is notified once, not again after a restart; a click opens 
 
   // The next start remembers what was notified.
   await e2e.restart();
-  await page.find('aside.sidebar', 15000);
+  await e2e.page.find('aside.sidebar', 15000);
   await checksDone(3);
   assert.deepEqual(await summaries(), ['Новая заявка | Ирина Белова'], 'nothing new after the restart');
 });
@@ -120,7 +120,8 @@ e2e.test('a task of the user due within 15 minutes is notified once', async () =
   assert.deepEqual((await summaries()).slice(1), ['Скоро срок задачи | Показ квартиры на Тверской']);
 });
 
-e2e.test('switched off on the profile, nothing is notified; sign-out stops the checks', async (page) => {
+e2e.test('switched off on the profile, nothing is notified; sign-out stops the checks', async () => {
+  const page = e2e.page;
   await page.click({ css: '.sidebar-foot .navlink', text: 'Профиль' });
   await page.click({ css: 'label.check', text: 'Уведомления' });
   await e2e.server.addDemoLead('Олег Сидоров');
