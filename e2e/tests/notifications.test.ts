@@ -2,9 +2,9 @@
 // notification server on the test's private session bus.
 import assert from 'node:assert/strict';
 import { execFile, spawn, type ChildProcess } from 'node:child_process';
-import { mkdtemp, readFile } from 'node:fs/promises';
+import { mkdtemp, readFile, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
 import { after, before } from 'node:test';
 import { promisify } from 'node:util';
 import { endToEnd } from '../src/harness.ts';
@@ -39,8 +39,9 @@ before(async () => {
   });
 });
 
-after(() => {
+after(async () => {
   standIn?.kill();
+  if (recordFile) await rm(dirname(recordFile), { recursive: true, force: true });
 });
 
 const e2e = endToEnd(import.meta.url);
@@ -127,7 +128,10 @@ e2e.test('switched off on the profile, nothing is notified; sign-out stops the c
   await e2e.server.addDemoLead('Олег Сидоров');
   await sleep(5000); // more than two rounds of checks had they been on
   assert.equal((await received()).length, 2);
-  await page.click({ css: 'label.check', text: 'Уведомления' }); // on again for the next files
+  // On again: the lead that came while they were off is not news.
+  await page.click({ css: 'label.check', text: 'Уведомления' });
+  await checksDone(2);
+  assert.equal((await received()).length, 2);
 
   await e2e.signOut();
   await sleep(2500);

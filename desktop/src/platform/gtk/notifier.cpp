@@ -61,7 +61,13 @@ void Notifier::set_enabled(bool enabled) {
     timer_ = 0;
   }
   if (!enabled) {
+    switched_off_ = true;
     return;
+  }
+  if (switched_off_) {
+    // Switched on again: what came meanwhile is not news. (The first switch
+    // on of a run is not this: news since the last run is still news.)
+    memory_.started = false;
   }
   timer_ = g_timeout_add_seconds(static_cast<guint>(interval_.count()), on_tick, this);
   start_check();

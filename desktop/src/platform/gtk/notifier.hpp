@@ -59,6 +59,7 @@ class Notifier final : public Notices {
   // The user's member id: unknown until asked, then a value or none.
   std::optional<std::optional<long long>> me_;
   bool enabled_ = false;
+  bool switched_off_ = false;  // by the user, in this run
   bool checking_ = false;
   guint timer_ = 0;
   unsigned shown_ = 0;
