@@ -133,10 +133,14 @@ void Notifier::finish_check(Answers answers) {
   if (!enabled_ || !answers.dashboard) {
     return;  // switched off meanwhile, or the server did not answer: next round
   }
+  const std::string before = notices::serialize_memory(memory_);
   const auto found =
       notices::check(memory_, *answers.dashboard, answers.tasks, notices::Clock::now());
-  // Written before showing, so a crash cannot bring the same notice twice.
-  (void)notices::save_memory(memory_path_, memory_);
+  // Written before showing, so a crash cannot bring the same notice twice;
+  // a quiet round writes nothing.
+  if (notices::serialize_memory(memory_) != before) {
+    (void)notices::save_memory(memory_path_, memory_);
+  }
   for (const auto& notice : found) {
     show(notice);
   }
