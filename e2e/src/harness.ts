@@ -86,7 +86,11 @@ export class Harness {
     // A file starts signed out and with empty local storage, whatever the last file left.
     await forgetStoredSignIn();
     await this.launch();
-    await this.app.session.execute('localStorage.clear();');
+    // Desktop notifications off: their checks in the background would mix
+    // with the requests a test counts. The notification tests switch them on.
+    await this.app.session.execute(
+      "localStorage.clear(); localStorage.setItem('velmar_notifications', 'off');",
+    );
     await this.restart();
   }
 

@@ -79,6 +79,8 @@ async function until<T>(what: string, probe: () => Promise<T | null>): Promise<T
 const summaries = async () => (await received()).map((n) => `${n.summary} | ${n.body}`);
 
 e2e.test('a new lead is notified once, not again after a restart; a click opens its card', async (page) => {
+  // The harness starts every file with them off; this file is about them.
+  await e2e.app.session.execute("localStorage.removeItem('velmar_notifications');");
   await e2e.signIn();
   await checksDone(3); // what existed at sign-in is not news
   assert.deepEqual(await received(), []);
