@@ -38,6 +38,17 @@ class NoOpener final : public platform::Opener {
   std::expected<void, std::string> reveal_item_in_dir(const std::string&) override { return {}; }
 };
 
+class NoEvents final : public platform::PageEvents {
+ public:
+  void emit(const std::string&, const nlohmann::ordered_json&) override {}
+};
+
+class NoNotices final : public platform::Notices {
+ public:
+  void set_enabled(bool) override {}
+  void signed_out() override {}
+};
+
 struct Bridge {
   velmar_core::api::ApiClient client{
       "http://127.0.0.1:1",
@@ -46,7 +57,11 @@ struct Bridge {
   NoOpener opener;
   bridge::FileGrants grants;
   bridge::TaskPool pool{2};
-  bridge::Dispatcher dispatcher{"main", {client, dialogs, opener, pool, grants}};
+  NoEvents events;
+  bridge::PendingLink links;
+  NoNotices notices;
+  bridge::Dispatcher dispatcher{"main",
+                                {client, dialogs, opener, pool, grants, events, links, notices}};
 };
 
 struct Answers {

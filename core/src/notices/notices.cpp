@@ -8,6 +8,7 @@
 #include <ranges>
 #include <sstream>
 #include <system_error>
+#include <utility>
 
 namespace velmar_core::notices {
 namespace {
@@ -154,16 +155,13 @@ std::vector<Notice> check(Memory& memory, const Json& dashboard, const std::opti
       unseen.push_back(&lead);
     }
   }
-  std::ranges::stable_sort(unseen, [](const Json* a, const Json* b) {
-    const std::string created_a = text_of(*a, "createdAt");
-    const std::string created_b = text_of(*b, "createdAt");
-    const auto at_a = parse_instant(created_a);
-    const auto at_b = parse_instant(created_b);
-    if (at_a && at_b && *at_a != *at_b) {
-      return *at_a > *at_b;
-    }
-    return id_of(*a).value_or(0) > id_of(*b).value_or(0);
-  });
+  // Newest first: by creation time, then by id; a lead without a readable
+  // time counts as the oldest.
+  const auto newness = [](const Json* lead) {
+    const auto created = parse_instant(text_of(*lead, "createdAt"));
+    return std::pair(created.value_or(Clock::time_point::min()), id_of(*lead).value_or(0));
+  };
+  std::ranges::sort(unseen, std::ranges::greater(), newness);
   const long long rise = new_leads - memory.new_leads;
   if (!first && rise > 0) {
     const auto named = std::min<std::size_t>(static_cast<std::size_t>(rise), unseen.size());
