@@ -126,6 +126,8 @@ e2e.test('a task of the user due within 15 minutes is notified once', async () =
 e2e.test('switched off on the profile, nothing is notified; sign-out stops the checks', async () => {
   const page = e2e.page;
   await page.click({ css: '.sidebar-foot .navlink', text: 'Профиль' });
+  await page.find({ css: 'label.check', text: 'Уведомления' });
+  await e2e.screenshot('profile-notifications-switch');
   await page.click({ css: 'label.check', text: 'Уведомления' });
   await e2e.server.addDemoLead('Олег Сидоров');
   await sleep(5000); // more than two rounds of checks had they been on
