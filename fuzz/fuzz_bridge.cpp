@@ -43,6 +43,12 @@ class NoEvents final : public platform::PageEvents {
   void emit(const std::string&, const nlohmann::ordered_json&) override {}
 };
 
+class NoNotices final : public platform::Notices {
+ public:
+  void set_enabled(bool) override {}
+  void signed_out() override {}
+};
+
 struct Bridge {
   velmar_core::api::ApiClient client{
       "http://127.0.0.1:1",
@@ -53,8 +59,10 @@ struct Bridge {
   bridge::TaskPool pool{2};
   NoEvents events;
   bridge::ConnectionWatch connection{events, [](std::move_only_function<void()>) {}};
-  bridge::Dispatcher dispatcher{"main",
-                                {client, dialogs, opener, pool, grants, events, connection}};
+  bridge::PendingLink links;
+  NoNotices notices;
+  bridge::Dispatcher dispatcher{
+      "main", {client, dialogs, opener, pool, grants, events, connection, links, notices}};
 };
 
 struct Answers {

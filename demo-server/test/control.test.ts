@@ -148,6 +148,22 @@ describe("test controls", () => {
     assert.equal((await server.control("POST", "/control/fault", { kind: "nope" })).status, 400);
   });
 
+  it("adds news for the demo user: a new lead of theirs and a task due soon", async () => {
+    const before = (await server.get("/api/v1/dashboard")).json;
+    const lead = (await server.control("POST", "/control/news/lead", { contactName: "Ирина Белова" })).json;
+    const after = (await server.get("/api/v1/dashboard")).json;
+    assert.equal(after.kpis.myNewLeads, before.kpis.myNewLeads + 1);
+    assert.deepEqual([after.recentLeads[0].id, after.recentLeads[0].contactName], [lead.id, "Ирина Белова"]);
+
+    const me = (await server.get("/api/v1/team/members")).json.find((m: { isMe?: boolean }) => m.isMe);
+    const task = (await server.control("POST", "/control/news/task", { title: "Показ", inMinutes: 5 })).json;
+    const due = Date.parse(task.dueAt) - Date.now();
+    assert.ok(due > 4 * 60000 && due <= 5 * 60000, `due in five minutes, not ${due} ms`);
+    const mine = (await server.get(`/api/v1/tasks?assignee=${me.id}&page=1&pageSize=100`)).json.items;
+    assert.ok(mine.some((t: { id: number }) => t.id === task.id));
+    assert.equal((await server.control("POST", "/control/news/task", { inMinutes: -1 })).status, 400);
+  });
+
   it("lists the tokens it handed out, for the leak test", async () => {
     const issued = (await server.control("GET", "/control/issued-tokens")).json as string[];
     assert.ok(issued.includes(server.token));

@@ -4,9 +4,12 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <span>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "app_config.hpp"
@@ -17,8 +20,10 @@
 #include "platform/gtk/desktop_watch.hpp"
 #include "platform/gtk/dialogs.hpp"
 #include "platform/gtk/main_window.hpp"
+#include "platform/gtk/notifier.hpp"
 #include "platform/gtk/opener.hpp"
 #include "platform/gtk/script_bridge.hpp"
+#include "platform/gtk/window_memory.hpp"
 #include "velmar_core/api.hpp"
 #include "velmar_core/auth.hpp"
 
@@ -47,6 +52,25 @@ std::string user_folder(const char* base) {
   return std::string(base) + "/" + std::string(config::kAppId) + "/webview";
 }
 
+constexpr std::string_view kLinkPrefix = "velmar-crm://";
+
+// The pace of the checks for the user's news. Automation may ask for a
+// faster one, so a test need not wait minutes.
+std::chrono::seconds check_interval(bool automation) {
+  constexpr std::chrono::seconds kInterval{120};
+  const char* asked = automation ? g_getenv("VELMAR_CHECK_INTERVAL_SECONDS") : nullptr;
+  const long seconds = asked != nullptr ? std::strtol(asked, nullptr, 10) : 0;
+  return seconds > 0 && seconds <= kInterval.count() ? std::chrono::seconds(seconds) : kInterval;
+}
+
+std::string notices_file() {
+  return std::string(g_get_user_data_dir()) + "/" + std::string(config::kAppId) + "/notices.json";
+}
+
+std::string window_state_file() {
+  return std::string(g_get_user_state_dir()) + "/" + std::string(config::kAppId) + "/window.json";
+}
+
 gtk::WindowConfig window_config(bool automation) {
   gtk::WindowConfig window;
   window.title = config::kProductName;
@@ -68,13 +92,16 @@ gtk::WindowConfig window_config(bool automation) {
 // instance that opens the window. Members are destroyed in reverse order: the
 // window first, the client last.
 struct Host {
-  explicit Host(const std::string& app_id)
+  Host(const std::string& app_id, GApplication* app, std::chrono::seconds check_interval)
       : client(std::string(config::kBaseUrl),
                velmar_core::auth::TokenStore(app_id, velmar_core::auth::secret_service_store())),
         pool(pool_size()),
         script_bridge(std::string(config::kPageOrigin)),
-        dispatcher(std::string(config::kWindowLabel),
-                   {client, dialogs, opener, pool, grants, script_bridge, connection}) {
+        notifier(app, client, pool, notices_file(), check_interval,
+                 [this](const std::string& route) { open_link(std::string(kLinkPrefix) + route); }),
+        dispatcher(
+            std::string(config::kWindowLabel),
+            {client, dialogs, opener, pool, grants, script_bridge, connection, links, notifier}) {
     script_bridge.set_dispatcher(&dispatcher);
   }
 
@@ -84,13 +111,26 @@ struct Host {
   bridge::FileGrants grants;
   // Before the pool: its workers report to it until they are joined.
   bridge::ConnectionWatch connection{script_bridge, gtk::on_main_thread};
+  bridge::PendingLink links;
   bridge::TaskPool pool;
   gtk::ScriptBridge script_bridge;
+  gtk::Notifier notifier;
   bridge::Dispatcher dispatcher;
   assets::AssetTable assets = assets::embedded_assets();
   std::unique_ptr<gtk::MainWindow> window;
   std::unique_ptr<gtk::NetworkWatch> network;
   std::unique_ptr<gtk::ContrastWatch> contrast;
+  std::unique_ptr<gtk::WindowMemory> window_memory;  // goes before the window
+
+  // The newest link wins; the page takes it when it is ready, and is told
+  // now in case it already is.
+  void open_link(std::string link) {
+    links.set(std::move(link));
+    script_bridge.emit("link", nlohmann::ordered_json::object());
+    if (window) {
+      gtk_window_present(window->window());
+    }
+  }
 };
 
 }  // namespace
@@ -131,20 +171,31 @@ int run(int argc, char** argv) {
   std::unique_ptr<Host> host;
   gtk::Application application(app_id, /*unique=*/!line.automation);
   const auto status = application.run(
-      args.empty() ? nullptr : args[0], [&]() -> std::expected<GtkWindow*, std::string> {
-        host = std::make_unique<Host>(app_id);
+      args.empty() ? nullptr : args[0], line.links,
+      [&]() -> std::expected<GtkWindow*, std::string> {
+        host =
+            std::make_unique<Host>(app_id, application.handle(), check_interval(line.automation));
         auto window = gtk::MainWindow::create(window_config(line.automation), host->assets,
                                               host->script_bridge, host->opener);
         if (!window) {
           return std::unexpected(window.error());
         }
         host->window = std::move(*window);
+        const gtk::WindowConfig shape = window_config(line.automation);
+        host->window_memory = std::make_unique<gtk::WindowMemory>(
+            host->window->window(), host->window->view(), window_state_file(),
+            state::Size{shape.width, shape.height}, state::Size{shape.min_width, shape.min_height});
         host->dialogs.set_parent(host->window->window());
         host->network = std::make_unique<gtk::NetworkWatch>(host->script_bridge);
         host->contrast =
             std::make_unique<gtk::ContrastWatch>(host->script_bridge.view(), host->script_bridge);
         host->window->show();
         return host->window->window();
+      },
+      [&](std::vector<std::string> links) {
+        if (!links.empty()) {
+          host->open_link(std::move(links.back()));
+        }
       });
   // The window is gone: transfers in flight end now instead of keeping an
   // invisible process alive, and the pool's workers are free to be joined.

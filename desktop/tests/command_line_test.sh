@@ -40,4 +40,6 @@ check "--frobnicate" 2 "" "^$name: неизвестный параметр «--f
 check "--help=yes" 2 "" "неизвестный параметр «--help=yes»"
 check "-x --help" 2 "" "неизвестный параметр «-x»"
 check "https://crm.velmar.ru" 2 "" "^$name: лишний аргумент «https://crm.velmar.ru»@"
+check "velmar-crmx://leads/5" 2 "" "лишний аргумент «velmar-crmx://leads/5»"
+check "/tmp/velmar-crm:" 2 "" "лишний аргумент «/tmp/velmar-crm:»"
 [ "$failures" -eq 0 ]

@@ -71,6 +71,15 @@ class RecordedEvents final : public platform::PageEvents {
   }
 };
 
+// Keeps what the page said about notifications.
+class RecordedNotices final : public platform::Notices {
+ public:
+  std::vector<bool> told;
+  int sign_outs = 0;
+  void set_enabled(bool enabled) override { told.push_back(enabled); }
+  void signed_out() override { ++sign_outs; }
+};
+
 // A CRM stand-in on loopback and a dispatcher wired to a real ApiClient.
 class DispatcherTest : public ::testing::Test {
  protected:
@@ -108,8 +117,9 @@ class DispatcherTest : public ::testing::Test {
         "http://127.0.0.1:" + std::to_string(port_),
         velmar_core::auth::TokenStore("velmar-desktop-test", velmar_core::auth::memory_store()));
     EXPECT_TRUE(client_->flush_store(10s));  // the (empty) stored sign-in has been read
-    dispatcher_ = std::make_unique<Dispatcher>(
-        "main", Services{*client_, dialogs_, opener_, pool_, grants_, events_, connection_});
+    dispatcher_ =
+        std::make_unique<Dispatcher>("main", Services{*client_, dialogs_, opener_, pool_, grants_,
+                                                      events_, connection_, links_, notices_});
     folder_ = fs::temp_directory_path() / ("velmar-dispatch-" + std::to_string(::getpid()));
     fs::create_directories(folder_);
   }
@@ -170,6 +180,8 @@ class DispatcherTest : public ::testing::Test {
                                 std::lock_guard lock(events_mutex_);
                                 emit();
                               }};
+  PendingLink links_;
+  RecordedNotices notices_;
   TaskPool pool_{4};
   std::unique_ptr<Dispatcher> dispatcher_;
   fs::path folder_;
@@ -258,6 +270,28 @@ TEST_F(DispatcherTest, SessionCommandsAnswerAtOnce) {
   EXPECT_EQ(call_now(R"({"cmd":"auth_status","args":null})"), Json(true));
   EXPECT_EQ(call_now(R"({"cmd":"logout"})"), Json(nullptr));
   EXPECT_EQ(call_now(R"({"cmd":"auth_status"})"), Json(false));
+  EXPECT_EQ(notices_.sign_outs, 2);  // what was noticed for the user goes with them
+}
+
+// A link the program was opened with is handed to the page once; a newer
+// link replaces one not yet taken.
+TEST_F(DispatcherTest, TakeLinkGivesTheNewestLinkOnce) {
+  EXPECT_EQ(call_now(R"({"cmd":"take_link"})"), Json(nullptr));
+  links_.set("velmar-crm://leads/5");
+  links_.set("velmar-crm://objects/7");
+  EXPECT_EQ(call_now(R"({"cmd":"take_link"})"), Json("velmar-crm://objects/7"));
+  EXPECT_EQ(call_now(R"({"cmd":"take_link","args":{}})"), Json(nullptr));
+}
+
+TEST_F(DispatcherTest, SetNotificationsTellsTheNotices) {
+  EXPECT_EQ(call_now(R"({"cmd":"set_notifications","args":{"on":true}})"), Json(nullptr));
+  EXPECT_EQ(call_now(R"({"cmd":"set_notifications","args":{"on":false}})"), Json(nullptr));
+  for (const char* bad :
+       {R"({"cmd":"set_notifications"})", R"({"cmd":"set_notifications","args":{"on":"yes"}})",
+        R"({"cmd":"set_notifications","args":{"on":null}})"}) {
+    EXPECT_FALSE(call_now(bad)) << bad;
+  }
+  EXPECT_EQ(notices_.told, (std::vector<bool>{true, false}));
 }
 
 // The keyring may take its time (an unlock prompt): auth_status then answers
@@ -272,8 +306,8 @@ TEST_F(DispatcherTest, AuthStatusWaitsForTheStoredSignInWithoutHoldingTheCaller)
       "http://127.0.0.1:" + std::to_string(port_),
       velmar_core::auth::TokenStore("velmar-desktop-test",
                                     std::make_shared<velmar_test::SlowStore>(1500ms, memory)));
-  Dispatcher dispatcher(
-      "main", Services{slow_client, dialogs_, opener_, pool_, grants_, events_, connection_});
+  Dispatcher dispatcher("main", Services{slow_client, dialogs_, opener_, pool_, grants_, events_,
+                                         connection_, links_, notices_});
   auto answer = std::make_shared<std::promise<Outcome>>();
   dispatcher.dispatch(R"({"cmd":"auth_status"})",
                       [answer](Outcome outcome) { answer->set_value(std::move(outcome)); });

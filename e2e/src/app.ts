@@ -35,9 +35,10 @@ const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 export class App {
   private constructor(readonly session: Session) {}
 
-  static async launch(driver: Driver, binary: string): Promise<App> {
+  /** `args` follow "--automation" on the program's command line (links into it). */
+  static async launch(driver: Driver, binary: string, args: string[] = []): Promise<App> {
     const session = await Session.create(driver, {
-      'webkitgtk:browserOptions': { binary, args: ['--automation'] },
+      'webkitgtk:browserOptions': { binary, args: ['--automation', ...args] },
     });
     const app = new App(session);
     await app.waitForPage();

@@ -194,6 +194,18 @@ export class DemoServer {
     await this.call('POST', '/control/bench-deals', { count });
   }
 
+  /** A new lead assigned to the demo user; its id. */
+  async addDemoLead(contactName: string): Promise<number> {
+    const { id } = await this.call<{ id: number }>('POST', '/control/news/lead', { contactName });
+    return id;
+  }
+
+  /** A task of the demo user due in `inMinutes` minutes; its id. */
+  async addDueTask(title: string, inMinutes: number): Promise<number> {
+    const { id } = await this.call<{ id: number }>('POST', '/control/news/task', { title, inMinutes });
+    return id;
+  }
+
   async expireAccessTokens(): Promise<void> {
     await this.call('POST', '/control/expire-access-tokens');
   }

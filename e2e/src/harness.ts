@@ -86,7 +86,11 @@ export class Harness {
     // A file starts signed out and with empty local storage, whatever the last file left.
     await forgetStoredSignIn();
     await this.launch();
-    await this.app.session.execute('localStorage.clear();');
+    // Desktop notifications off: their checks in the background would mix
+    // with the requests a test counts. The notification tests switch them on.
+    await this.app.session.execute(
+      "localStorage.clear(); localStorage.setItem('velmar_notifications', 'off');",
+    );
     await this.restart();
   }
 
@@ -97,9 +101,9 @@ export class Harness {
     await this.demo?.stop();
   }
 
-  private async launch(): Promise<void> {
+  private async launch(args: string[] = []): Promise<void> {
     if (!this.driver) throw new Error('the harness has not started');
-    this.current = await App.launch(this.driver, this.env.binary);
+    this.current = await App.launch(this.driver, this.env.binary, args);
   }
 
   /** Closes the window; the program ends with it. `restart()` opens it again. */
@@ -112,6 +116,12 @@ export class Harness {
   async restart(): Promise<void> {
     await this.close();
     await this.launch();
+  }
+
+  /** Closes the window and starts the program again with these arguments after its options. */
+  async restartWith(args: string[]): Promise<void> {
+    await this.close();
+    await this.launch(args);
   }
 
   /** Signs in through the sign-in screen and waits for the application frame. */

@@ -1,7 +1,7 @@
 import { render, screen, within } from '@testing-library/svelte';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { deferred, installFakeHost, type FakeHost } from '../foundation/testing/fakeHost';
+import { deferred, emitHostEvent, installFakeHost, type FakeHost } from '../foundation/testing/fakeHost';
 import { probeLog } from '../foundation/testing/probeLog';
 import App from './App.svelte';
 
@@ -278,7 +278,6 @@ describe('sign-in and sign-out', () => {
 
 describe('connection bar', () => {
   it('shows above the screen while the host says the server is away; "Повторить" probes; the answer hides it', async () => {
-    const { emitHostEvent } = await import('../foundation/testing/fakeHost');
     host.on('api_request', () => Promise.reject(new Error('сеть: Could not connect to server')));
     const user = await startSignedIn();
     await go('#/tasks/5');
@@ -295,5 +294,94 @@ describe('connection bar', () => {
 
     emitHostEvent('connection', { online: true });
     await vi.waitFor(() => expect(screen.queryByText('Нет связи с сервером')).toBeNull());
+  });
+});
+
+describe('links from outside', () => {
+  /** The host's pending link: handed over once, as the host does. */
+  function pendingLinks(...links: string[]): void {
+    host.on('take_link', () => links.shift() ?? null);
+  }
+  const linkError = () => document.querySelector('.link-notice')?.textContent?.trim() ?? '';
+
+  it('a start with a link opens its screen instead of the last route', async () => {
+    pendingLinks('velmar-crm://objects/7');
+    await go('#/calls');
+    await startSignedIn();
+    expect(window.location.hash).toBe('#/objects/7');
+    await vi.waitFor(() => expect(heading()).toHaveTextContent('Проба 7'));
+    expect(probeLog.filter((entry) => entry.startsWith('mount'))).toEqual(['mount 7']);
+  });
+
+  it('a signed-out start signs in first, then goes where the link leads', async () => {
+    host.on('auth_status', () => false);
+    pendingLinks('velmar-crm://leads/5');
+    render(App);
+    const user = userEvent.setup();
+    await user.type(await screen.findByLabelText('Email'), 'agent@velmar.ru');
+    await user.type(screen.getByLabelText('Пароль'), 'pw{Enter}');
+    await screen.findByRole('navigation');
+    expect(window.location.hash).toBe('#/leads/5');
+    expect(host.callsOf('take_link')).toHaveLength(1);
+  });
+
+  it('a link while running navigates the same window', async () => {
+    pendingLinks();
+    await startSignedIn();
+    pendingLinks('velmar-crm://objects/3');
+    emitHostEvent('link', {});
+    await vi.waitFor(() => expect(window.location.hash).toBe('#/objects/3'));
+    pendingLinks('velmar-crm://tasks');
+    emitHostEvent('link', {});
+    await vi.waitFor(() => expect(heading()).toHaveTextContent('Задачи'));
+  });
+
+  it.each([
+    ['from another screen', '#/calls'],
+    ['already on the dashboard', '#/dashboard'],
+  ])('a link that leads nowhere opens the dashboard with a sentence (%s)', async (_, start) => {
+    pendingLinks('velmar-crm://leads/abc');
+    await go(start);
+    const user = await startSignedIn();
+    await vi.waitFor(() => expect(heading()).toHaveTextContent('Дашборд'));
+    await vi.waitFor(() =>
+      expect(linkError()).toBe(
+        'Ссылка «velmar-crm://leads/abc» не ведёт ни на один экран программы, открыт дашборд.',
+      ),
+    );
+    await user.click(navButton('Задачи'));
+    await vi.waitFor(() => expect(heading()).toHaveTextContent('Задачи'));
+    expect(linkError()).toBe('');
+    await user.click(navButton('Дашборд'));
+    await vi.waitFor(() => expect(heading()).toHaveTextContent('Дашборд'));
+    expect(linkError()).toBe('');
+  });
+
+  it('tells the host the notification choice once signed in, never before', async () => {
+    host.on('auth_status', () => false);
+    host.on('set_notifications', () => null);
+    window.localStorage.setItem('velmar_notifications', 'off');
+    render(App);
+    const user = userEvent.setup();
+    await user.type(await screen.findByLabelText('Email'), 'agent@velmar.ru');
+    expect(host.callsOf('set_notifications')).toHaveLength(0);
+    await user.type(screen.getByLabelText('Пароль'), 'pw{Enter}');
+    await screen.findByRole('navigation');
+    await vi.waitFor(() => expect(host.callsOf('set_notifications').map((call) => call.args)).toEqual([{ on: false }]));
+  });
+
+  it('a link while signed out waits for the sign-in', async () => {
+    host.on('auth_status', () => false);
+    pendingLinks();
+    render(App);
+    await screen.findByLabelText('Email');
+    pendingLinks('velmar-crm://clients/9');
+    emitHostEvent('link', {});
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(host.callsOf('take_link')).toHaveLength(0);
+    const user = userEvent.setup();
+    await user.type(screen.getByLabelText('Email'), 'agent@velmar.ru');
+    await user.type(screen.getByLabelText('Пароль'), 'pw{Enter}');
+    await vi.waitFor(() => expect(window.location.hash).toBe('#/clients/9'));
   });
 });

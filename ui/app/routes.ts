@@ -27,7 +27,7 @@ export interface ScreenChoice {
 }
 
 /** Sections that show one screen whatever follows them in the route. */
-const SINGLE_SCREENS: ReadonlySet<string> = new Set([
+export const SINGLE_SCREENS: ReadonlySet<string> = new Set([
   'tasks',
   'deals',
   'calls',
@@ -42,7 +42,7 @@ const SINGLE_SCREENS: ReadonlySet<string> = new Set([
 ]);
 
 /** Lists whose second segment names a card. */
-const CARDS: Readonly<Record<string, ScreenId>> = { objects: 'object', leads: 'lead', clients: 'client' };
+export const CARDS: Readonly<Record<string, ScreenId>> = { objects: 'object', leads: 'lead', clients: 'client' };
 
 /** The section a route belongs to: its first segment, "dashboard" when empty. */
 export function activeSection(segments: readonly string[]): string {

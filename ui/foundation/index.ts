@@ -18,6 +18,8 @@ export {
 } from './toolkit/format';
 export { CallCancelled, errorText, isCancelled, type CallOptions, type Progress } from './toolkit/host';
 export { onHostEvent, type HostEvent } from './toolkit/hostEvents';
+export { LINK_SCHEME, appLink, takeLink } from './toolkit/links';
+export { applyNotifications, notificationsOn, setNotifications } from './toolkit/notifications';
 export * from './toolkit/labels';
 export { PAGE_SIZE, pageCount, pageOf, pageQuery, type Page } from './toolkit/pager';
 export { PERMISSIONS, type Permission } from './toolkit/permissions';
@@ -49,6 +51,7 @@ export { NOBODY, memberOptions, tableOptions, type Option } from './inputs/optio
 export { BILLING_RETURN_URL } from './config';
 
 export { default as ActionsHeader } from './components/ActionsHeader.svelte';
+export { default as CopyLinkButton } from './components/CopyLinkButton.svelte';
 export { default as EmptyNote } from './components/EmptyNote.svelte';
 export { default as ErrorLine } from './components/ErrorLine.svelte';
 export { default as ListCard } from './components/ListCard.svelte';

@@ -3,6 +3,7 @@ import type { IncomingMessage, ServerResponse } from "node:http";
 import type { App } from "../app.ts";
 import { benchDeals } from "../seed/bench-deals.ts";
 import { FAULT_KINDS, type FaultKind } from "./harness.ts";
+import { addDemoLead, addDueTask } from "./news.ts";
 
 function readJson(req: IncomingMessage): Promise<Record<string, unknown>> {
   return new Promise((resolve, reject) => {
@@ -140,6 +141,14 @@ export function controlHandler(app: App) {
           };
           app.store.data.subscription = subscription;
           return reply(res, 200, { subscription });
+        }
+        case "POST /control/news/lead": {
+          const lead = addDemoLead(app, optText(body, "contactName") ?? "Новый клиент");
+          return reply(res, 200, { id: lead.id, contactName: lead.contactName });
+        }
+        case "POST /control/news/task": {
+          const task = addDueTask(app, optText(body, "title") ?? "Позвонить клиенту", optInt(body, "inMinutes", 10));
+          return reply(res, 200, { id: task.id, title: task.title, dueAt: task.dueAt });
         }
         default:
           return reply(res, 404, { detail: `unknown control ${key}` });

@@ -67,6 +67,7 @@ void login(Services& s, const Arguments& args, Reply reply) {
 }
 
 void logout(Services& s, const Arguments&, Reply reply) {
+  s.notices.signed_out();
   reply(commands::logout(s.client));
 }
 
@@ -77,6 +78,24 @@ void auth_status(Services& s, const Arguments&, Reply reply) {
   s.client.when_loaded([&client = s.client, reply = std::move(reply)]() mutable {
     reply(commands::auth_status(client));
   });
+}
+
+// The link the program was opened with, once; null when there is none.
+void take_link(Services& s, const Arguments&, Reply reply) {
+  auto link = s.links.take();
+  reply(link ? Json(std::move(*link)) : Json(nullptr));
+}
+
+void set_notifications(Services& s, const Arguments& args, Reply reply) {
+  if (!args.any("on")) {
+    return reply(refused(args.missing("on")));
+  }
+  auto on = args.flag("on", false);
+  if (!on) {
+    return reply(refused(on.error()));
+  }
+  s.notices.set_enabled(*on);
+  reply(Json(nullptr));
 }
 
 void api_request(Services& s, const Arguments& args, Reply reply) {
@@ -261,10 +280,12 @@ void reveal_item_in_dir(Services& s, const Arguments& args, Reply reply) {
   reply(from_platform(s.opener.reveal_item_in_dir(*path)));
 }
 
-constexpr std::array<Command, 12> kCommands{{
+constexpr std::array<Command, 14> kCommands{{
     {"login", login},
     {"logout", logout},
     {"auth_status", auth_status},
+    {"take_link", take_link},
+    {"set_notifications", set_notifications},
     {"api_request", api_request},
     {"api_upload", api_upload},
     {"api_download", api_download},

@@ -6,6 +6,7 @@
 
 #include "bridge/commands.hpp"
 #include "bridge/file_grants.hpp"
+#include "bridge/pending_link.hpp"
 #include "bridge/task_pool.hpp"
 #include "platform/platform.hpp"
 
@@ -25,6 +26,8 @@ struct Services {
   FileGrants& grants;
   platform::PageEvents& events;
   ConnectionWatch& connection;
+  PendingLink& links;
+  platform::Notices& notices;
 };
 
 // Routes the page's calls: parse, permission check, argument check, then run

@@ -13,10 +13,12 @@ struct WindowPermissions {
   std::span<const std::string_view> commands;
 };
 
-constexpr std::array<std::string_view, 12> kMainWindow{
+constexpr std::array<std::string_view, 14> kMainWindow{
     "login",
     "logout",
     "auth_status",
+    "take_link",
+    "set_notifications",
     "api_request",
     "api_upload",
     "api_download",

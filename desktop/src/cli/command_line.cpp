@@ -1,8 +1,22 @@
 #include "cli/command_line.hpp"
 
+#include <algorithm>
+#include <cctype>
+
 #include "app_config.hpp"
 
 namespace velmar_desktop_lib::cli {
+
+namespace {
+
+bool is_link(std::string_view arg) {
+  return arg.size() >= kLinkScheme.size() &&
+         std::equal(kLinkScheme.begin(), kLinkScheme.end(), arg.begin(), [](char a, char b) {
+           return a == std::tolower(static_cast<unsigned char>(b));
+         });
+}
+
+}  // namespace
 
 CommandLine parse_command_line(std::span<char* const> args) {
   CommandLine line;
@@ -20,6 +34,10 @@ CommandLine parse_command_line(std::span<char* const> args) {
       line.automation = true;
       continue;
     }
+    if (is_link(arg)) {
+      line.links.emplace_back(arg);
+      continue;
+    }
     line.action = CommandLine::Action::usage_error;
     line.error = arg.starts_with("-") ? "неизвестный параметр «" + std::string(arg) + "»"
                                       : "лишний аргумент «" + std::string(arg) + "»";
@@ -30,7 +48,8 @@ CommandLine parse_command_line(std::span<char* const> args) {
 
 std::string help_text(std::string_view program) {
   const std::string name(program);
-  return "Использование: " + name + " [ПАРАМЕТР]\n" + std::string(config::kDescription) +
+  return "Использование: " + name + " [ПАРАМЕТР] [velmar-crm://ЭКРАН]\n" +
+         std::string(config::kDescription) +
          ".\n"
          "\n"
          "  -h, --help      показать эту справку и выйти\n"
@@ -39,7 +58,8 @@ std::string help_text(std::string_view program) {
          "                  разрешить управление окном через WebDriver (для тестов)\n"
          "\n"
          "Программа работает в одном экземпляре: повторный запуск выводит на передний\n"
-         "план уже открытое окно.\n";
+         "план уже открытое окно. Ссылка velmar-crm://leads/5 (objects/7, clients/3,\n"
+         "tasks и другие разделы) открывает экран в этом окне.\n";
 }
 
 std::string version_text() {

@@ -3,6 +3,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velmar_desktop_lib::cli {
 
@@ -13,7 +14,12 @@ struct CommandLine {
   Action action = Action::run;
   bool automation = false;  // let WebDriver drive the window
   std::string error;        // for usage_error: what was wrong, one line
+  // Links into the program ("velmar-crm://leads/5"), as the desktop passes
+  // them; which screen they name is the page's to decide.
+  std::vector<std::string> links;
 };
+
+inline constexpr std::string_view kLinkScheme = "velmar-crm:";
 
 CommandLine parse_command_line(std::span<char* const> args);
 

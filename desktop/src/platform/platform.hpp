@@ -61,4 +61,14 @@ class PageEvents {
   virtual void emit(const std::string& kind, const nlohmann::ordered_json& detail) = 0;
 };
 
+// The desktop notifications about the user's own work. Whether they are
+// wanted is the user's local choice, told by the page.
+class Notices {
+ public:
+  virtual ~Notices() = default;
+  virtual void set_enabled(bool enabled) = 0;
+  // What was noticed for the user who just signed out is forgotten.
+  virtual void signed_out() = 0;
+};
+
 }  // namespace velmar_desktop_lib::platform

@@ -13,6 +13,13 @@
 namespace velmar_desktop_lib::platform::gtk {
 namespace {
 
+// The bridge's tests show no notifications.
+class NoNotices final : public Notices {
+ public:
+  void set_enabled(bool) override {}
+  void signed_out() override {}
+};
+
 class ScriptBridgeTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check(nullptr, nullptr)); }
@@ -26,8 +33,10 @@ class ScriptBridgeTest : public ::testing::Test {
   ScriptBridge bridge_{"velmar://app"};
   bridge::ConnectionWatch connection_{bridge_, on_main_thread};
   bridge::TaskPool pool_{1};
+  bridge::PendingLink links_;
+  NoNotices notices_;
   bridge::Dispatcher dispatcher_{
-      "main", {client_, dialogs_, opener_, pool_, grants_, bridge_, connection_}};
+      "main", {client_, dialogs_, opener_, pool_, grants_, bridge_, connection_, links_, notices_}};
 };
 
 // Evaluates an expression in the view's page and waits for its text.

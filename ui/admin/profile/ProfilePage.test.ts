@@ -44,7 +44,7 @@ describe('profile screen', () => {
     expect(screen.getByText('Оля', { selector: 'div' })).toBeInTheDocument();
     await user.clear(field('Телефон'));
     await user.type(field('Телефон'), '89991234567');
-    await user.click(screen.getByRole('checkbox'));
+    await user.click(screen.getByRole('checkbox', { name: /Показывать на сайте/ }));
     expect(screen.queryByLabelText('Адрес страницы (slug)')).toBeNull();
     await user.click(screen.getByRole('button', { name: 'Сохранить' }));
 
@@ -60,6 +60,28 @@ describe('profile screen', () => {
       isPublicOnSite: false,
       publicSlug: 'olga',
     });
+  });
+
+  it('"Уведомления" is a setting of this computer: stored, told to the host, never sent', async () => {
+    const user = userEvent.setup();
+    window.localStorage.clear();
+    const fake = server({}, { set_notifications: () => null });
+    await open();
+    const switchBox = screen.getByRole('checkbox', { name: 'Уведомления' });
+    expect(switchBox).toBeChecked(); // on until switched off
+    await user.click(switchBox);
+    expect(switchBox).not.toBeChecked();
+    await user.click(screen.getByRole('button', { name: 'Сохранить' }));
+    await waitFor(() => expect(successLine()).toBe('Профиль сохранён'));
+    expect(Object.keys(fake.bodyOf('PUT /api/v1/profile') as object)).not.toContain('notifications');
+    expect(fake.host.callsOf('set_notifications').map((call) => call.args)).toEqual([{ on: false }]);
+    expect(window.localStorage.getItem('velmar_notifications')).toBe('off');
+    expect(fake.requests()).toEqual(['GET /api/v1/profile', 'PUT /api/v1/profile']);
+
+    // The next visit shows the stored choice.
+    document.body.innerHTML = '';
+    await open();
+    expect(screen.getAllByRole('checkbox', { name: 'Уведомления' }).at(-1)).not.toBeChecked();
   });
 
   it('shows a stored phone that came unformatted in the phone form, and saves it so', async () => {

@@ -41,6 +41,7 @@ class MainWindow {
   MainWindow& operator=(const MainWindow&) = delete;
 
   GtkWindow* window() const { return window_; }
+  WebKitWebView* view() const { return view_; }
   // Shows the window and loads the page.
   void show();
 
