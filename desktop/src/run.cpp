@@ -15,6 +15,7 @@
 #include "cli/command_line.hpp"
 #include "platform/gtk/application.hpp"
 #include "platform/gtk/dialogs.hpp"
+#include "platform/gtk/glib_loop.hpp"
 #include "platform/gtk/main_window.hpp"
 #include "platform/gtk/opener.hpp"
 #include "platform/gtk/script_bridge.hpp"
@@ -31,8 +32,8 @@ int fail_start(const std::string& reason) {
   return 1;
 }
 
-// Network commands mostly wait on the server, so the pool is wider than the
-// number of cores.
+// Only the sign-in runs on the pool (requests run on the main loop); it
+// waits on the server, so the pool is wider than the number of cores.
 std::size_t pool_size() {
   return std::max<std::size_t>(8, 2 * std::thread::hardware_concurrency());
 }
@@ -69,7 +70,8 @@ gtk::WindowConfig window_config(bool automation) {
 struct Host {
   explicit Host(const std::string& app_id)
       : client(std::string(config::kBaseUrl),
-               velmar_core::auth::TokenStore(app_id, velmar_core::auth::secret_service_store())),
+               velmar_core::auth::TokenStore(app_id, velmar_core::auth::secret_service_store()),
+               velmar_core::api::ClientOptions{.loop = &loop}),
         pool(pool_size()),
         script_bridge(std::string(config::kPageOrigin)),
         dispatcher(std::string(config::kWindowLabel),
@@ -77,6 +79,7 @@ struct Host {
     script_bridge.set_dispatcher(&dispatcher);
   }
 
+  gtk::GlibLoop loop;  // the client's transfers run on the main loop
   velmar_core::api::ApiClient client;
   gtk::GtkDialogs dialogs;
   gtk::GioOpener opener;

@@ -1,7 +1,6 @@
 #include "bridge/commands.hpp"
 
 namespace velmar_desktop_lib::commands {
-namespace {
 
 Outcome to_outcome(const velmar_core::api::Result<void>& result) {
   if (!result) {
@@ -16,8 +15,6 @@ Outcome to_outcome(velmar_core::api::Result<Json>&& result) {
   }
   return std::move(*result);
 }
-
-}  // namespace
 
 Outcome login(ApiClient& client, const std::string& email, const std::string& password) {
   return to_outcome(client.login(email, password));

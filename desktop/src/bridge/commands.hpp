@@ -15,6 +15,10 @@ using Json = nlohmann::ordered_json;
 using Outcome = std::expected<Json, std::string>;
 using velmar_core::api::ApiClient;
 
+// An operation's result as the page's answer.
+Outcome to_outcome(const velmar_core::api::Result<void>& result);
+Outcome to_outcome(velmar_core::api::Result<Json>&& result);
+
 Outcome login(ApiClient& client, const std::string& email, const std::string& password);
 Outcome logout(ApiClient& client);
 Outcome auth_status(const ApiClient& client);

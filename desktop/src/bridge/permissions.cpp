@@ -13,13 +13,14 @@ struct WindowPermissions {
   std::span<const std::string_view> commands;
 };
 
-constexpr std::array<std::string_view, 12> kMainWindow{
+constexpr std::array<std::string_view, 13> kMainWindow{
     "login",
     "logout",
     "auth_status",
     "api_request",
     "api_upload",
     "api_download",
+    "cancel_request",
     "plugin:dialog|message",
     "plugin:dialog|open",
     "plugin:dialog|save",

@@ -1,5 +1,6 @@
 import { onDestroy } from 'svelte';
 import { errorText } from './host';
+import { withLoadSignal } from './loadSignal';
 
 export interface ActOptions {
   /** A sentence put in front of the failure's text. */
@@ -38,6 +39,9 @@ function loadFinished(): void {
  *   is applied, so an older answer can never land last.
  * - After `dispose` (the screen went away) no answer has any effect, and
  *   multi-step loads check `active` before their next step.
+ * - The GETs a load sends at once are cancelled in the host when nobody
+ *   waits for them any more: when the screen goes away, and when a newer
+ *   load of the same part supersedes them. Writes are never cancelled.
  */
 export class ScreenState {
   loading = $state(true);
@@ -45,6 +49,8 @@ export class ScreenState {
   success = $state('');
 
   #tickets = new Map<string, number>();
+  #cancels = new Map<string, AbortController>();
+  #quiet = new Set<AbortController>();
   #disposed = false;
 
   /** False once the screen went away: later steps of a load must not start. */
@@ -59,11 +65,12 @@ export class ScreenState {
    */
   async load<T>(request: () => Promise<T>, apply: (answer: T) => void): Promise<boolean> {
     const current = this.#ticket('');
+    const signal = this.#cancelFor('');
     this.loading = true;
     this.error = '';
     loadsInFlight += 1;
     try {
-      const answer = await request();
+      const answer = await withLoadSignal(signal, request);
       if (!current()) return false;
       apply(answer);
       return true;
@@ -83,8 +90,9 @@ export class ScreenState {
    */
   async refresh<T>(part: string, request: () => Promise<T>, apply: (answer: T) => void, quiet = false): Promise<boolean> {
     const current = this.#ticket(part);
+    const signal = this.#cancelFor(part);
     try {
-      const answer = await request();
+      const answer = await withLoadSignal(signal, request);
       if (!current()) return false;
       apply(answer);
       return true;
@@ -96,11 +104,15 @@ export class ScreenState {
 
   /** An auxiliary request whose failure is ignored: undefined when it failed or the screen went away. */
   async quietly<T>(request: () => Promise<T>): Promise<T | undefined> {
+    const cancel = new AbortController();
+    this.#quiet.add(cancel);
     try {
-      const answer = await request();
+      const answer = await withLoadSignal(cancel.signal, request);
       return this.#disposed ? undefined : answer;
     } catch {
       return undefined;
+    } finally {
+      this.#quiet.delete(cancel);
     }
   }
 
@@ -151,11 +163,23 @@ export class ScreenState {
    */
   supersede(part: string): void {
     this.#ticket(part);
+    this.#cancels.get(part)?.abort();
   }
 
-  /** Call when the screen is destroyed; later answers are dropped. */
+  /** Call when the screen is destroyed; later answers are dropped and loads in flight cancelled. */
   dispose(): void {
     this.#disposed = true;
+    for (const cancel of [...this.#cancels.values(), ...this.#quiet]) cancel.abort();
+    this.#cancels.clear();
+    this.#quiet.clear();
+  }
+
+  /** The signal of a new load of `part`; the older load of it is cancelled. */
+  #cancelFor(part: string): AbortSignal {
+    this.#cancels.get(part)?.abort();
+    const cancel = new AbortController();
+    this.#cancels.set(part, cancel);
+    return cancel.signal;
   }
 
   #ticket(part: string): () => boolean {
