@@ -85,9 +85,9 @@ int Engine::on_timer(CURLM*, long timeout_ms, void* self) {
 
 void Engine::act(curl_socket_t fd, int flags) {
   int still_running = 0;
-  acting_ = true;
   curl_multi_socket_action(multi_, fd, flags, &still_running);
-  acting_ = false;
+  // Finished transfers are collected once libcurl has returned: their
+  // callbacks may start new ones, which must not re-enter the multi handle.
   collect_finished();
 }
 

@@ -43,9 +43,6 @@ class Engine {
   std::unordered_map<CURL*, Finish> running_;
   std::unordered_map<curl_socket_t, loop::EventLoop::WatchId> watches_;
   std::optional<loop::EventLoop::TimerId> timer_;
-  // Set while libcurl is inside socket_action: finished transfers are
-  // collected once it returns, as a callback may not re-enter the multi.
-  bool acting_ = false;
 };
 
 }  // namespace velmar_core::http
