@@ -64,6 +64,12 @@ gtk::WindowConfig window_config(bool automation) {
   return window;
 }
 
+velmar_core::api::ClientOptions on_main_loop(gtk::GlibLoop& loop) {
+  velmar_core::api::ClientOptions options;
+  options.loop = &loop;
+  return options;
+}
+
 // Everything the window works with, built once the program knows it is the
 // instance that opens the window. Members are destroyed in reverse order: the
 // window first, the client last.
@@ -71,7 +77,7 @@ struct Host {
   explicit Host(const std::string& app_id)
       : client(std::string(config::kBaseUrl),
                velmar_core::auth::TokenStore(app_id, velmar_core::auth::secret_service_store()),
-               velmar_core::api::ClientOptions{.loop = &loop}),
+               on_main_loop(loop)),
         pool(pool_size()),
         script_bridge(std::string(config::kPageOrigin)),
         dispatcher(std::string(config::kWindowLabel),

@@ -74,6 +74,12 @@ class RecordedEvents final : public platform::PageEvents {
   }
 };
 
+velmar_core::api::ClientOptions on_loop(velmar_core::loop::EventLoop& loop) {
+  velmar_core::api::ClientOptions options;
+  options.loop = &loop;
+  return options;
+}
+
 // A CRM stand-in on loopback and a dispatcher wired to a real ApiClient.
 class DispatcherTest : public ::testing::Test {
  protected:
@@ -126,7 +132,7 @@ class DispatcherTest : public ::testing::Test {
     client_ = std::make_unique<velmar_core::api::ApiClient>(
         "http://127.0.0.1:" + std::to_string(port_),
         velmar_core::auth::TokenStore("velmar-desktop-test", velmar_core::auth::memory_store()),
-        velmar_core::api::ClientOptions{.loop = &loop_});
+        on_loop(loop_));
     EXPECT_TRUE(client_->flush_store(10s));  // the (empty) stored sign-in has been read
     dispatcher_ = std::make_unique<Dispatcher>(
         "main", Services{*client_, dialogs_, opener_, pool_, grants_, events_});
