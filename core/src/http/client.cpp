@@ -291,6 +291,10 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
   }
 
   void finish(CURLcode sent) {
+    // Cancelled or aborted by an earlier callback of the same pass.
+    if (!hooks_.done || !handle_) {
+      return;
+    }
     CURL* handle = handle_.get();
     Transfer& t = *transfer_;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &t.response.status);
