@@ -2,7 +2,6 @@
 // one answer, an error being a sentence, a value being writable as JSON text.
 // The CRM server is a closed port and nothing is signed in, so the network
 // commands end quickly; dialogs answer "cancelled" and nothing is opened.
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -49,10 +48,18 @@ class NoNotices final : public platform::Notices {
   void signed_out() override {}
 };
 
+velmar_core::api::ClientOptions on_loop(velmar_core::loop::EventLoop& loop) {
+  velmar_core::api::ClientOptions options;
+  options.loop = &loop;
+  return options;
+}
+
 struct Bridge {
+  velmar_core::loop::PollLoop loop;  // the window's main loop
   velmar_core::api::ApiClient client{
       "http://127.0.0.1:1",
-      velmar_core::auth::TokenStore("velmar-fuzz", velmar_core::auth::memory_store())};
+      velmar_core::auth::TokenStore("velmar-fuzz", velmar_core::auth::memory_store()),
+      on_loop(loop)};
   CancelledDialogs dialogs;
   NoOpener opener;
   bridge::FileGrants grants;
@@ -67,7 +74,6 @@ struct Bridge {
 
 struct Answers {
   std::mutex mutex;
-  std::condition_variable arrived;
   int count = 0;
 };
 
@@ -83,12 +89,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (outcome.error().empty()) {
       __builtin_trap();
     }
-    std::lock_guard lock(answers.mutex);
-    ++answers.count;
-    answers.arrived.notify_all();
+    {
+      std::lock_guard lock(answers.mutex);
+      ++answers.count;
+    }
+    // Answers from other threads (the sign-in's worker) wake the loop.
+    bridge->loop.post([] {});
   });
-  std::unique_lock lock(answers.mutex);
-  answers.arrived.wait(lock, [&] { return answers.count > 0; });
+  // Network commands are answered from the loop, as in the window.
+  bridge->loop.run_until([&] {
+    std::lock_guard lock(answers.mutex);
+    return answers.count > 0;
+  });
+  std::lock_guard lock(answers.mutex);
   if (answers.count != 1) {
     __builtin_trap();
   }

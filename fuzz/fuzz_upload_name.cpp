@@ -215,7 +215,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const std::string content(kContent);
   const std::string type = "image/png";
   const velmar_core::http::FilePart part{
-      .field = field, .file_name = name, .content_type = type, .bytes = &content};
+      .field = field, .file_name = name, .content_type = type, .bytes = &content, .file = nullptr};
   check_form(render(part), field, name, type);
   return 0;
 }

@@ -164,6 +164,28 @@ describe("test controls", () => {
     assert.equal((await server.control("POST", "/control/news/task", { inMinutes: -1 })).status, 400);
   });
 
+  it("holds an answer until the client closes the connection, and logs that as 499", async () => {
+    const path = "/api/v1/objects/2";
+    await server.control("POST", "/control/fault", { path, kind: "hold" });
+    const since = ((await server.control("GET", "/control/log")).json as Array<{ seq: number }>).at(-1)?.seq ?? 0;
+    const held = new AbortController();
+    const asking = fetch(server.origin + path, { headers: { Authorization: `Bearer ${server.token}` }, signal: held.signal });
+    const entry = async () =>
+      ((await server.control("GET", `/control/log?since=${since}`)).json as Array<{ path: string; status: number | null }>).find(
+        (e) => e.path === path,
+      );
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    assert.equal((await entry())?.status, null, "no answer yet");
+    held.abort();
+    await assert.rejects(asking);
+    let status: number | null | undefined = null;
+    for (let i = 0; i < 100 && status !== 499; i++) {
+      await new Promise((resolve) => setTimeout(resolve, 20));
+      status = (await entry())?.status;
+    }
+    assert.equal(status, 499);
+  });
+
   it("lists the tokens it handed out, for the leak test", async () => {
     const issued = (await server.control("GET", "/control/issued-tokens")).json as string[];
     assert.ok(issued.includes(server.token));

@@ -19,6 +19,7 @@
 #include "platform/gtk/application.hpp"
 #include "platform/gtk/desktop_watch.hpp"
 #include "platform/gtk/dialogs.hpp"
+#include "platform/gtk/glib_loop.hpp"
 #include "platform/gtk/main_window.hpp"
 #include "platform/gtk/notifier.hpp"
 #include "platform/gtk/opener.hpp"
@@ -37,8 +38,8 @@ int fail_start(const std::string& reason) {
   return 1;
 }
 
-// Network commands mostly wait on the server, so the pool is wider than the
-// number of cores.
+// Only the sign-in runs on the pool (requests run on the main loop); it
+// waits on the server, so the pool is wider than the number of cores.
 std::size_t pool_size() {
   return std::max<std::size_t>(8, 2 * std::thread::hardware_concurrency());
 }
@@ -88,13 +89,20 @@ gtk::WindowConfig window_config(bool automation) {
   return window;
 }
 
+velmar_core::api::ClientOptions on_main_loop(gtk::GlibLoop& loop) {
+  velmar_core::api::ClientOptions options;
+  options.loop = &loop;
+  return options;
+}
+
 // Everything the window works with, built once the program knows it is the
 // instance that opens the window. Members are destroyed in reverse order: the
 // window first, the client last.
 struct Host {
   Host(const std::string& app_id, GApplication* app, std::chrono::seconds check_interval)
       : client(std::string(config::kBaseUrl),
-               velmar_core::auth::TokenStore(app_id, velmar_core::auth::secret_service_store())),
+               velmar_core::auth::TokenStore(app_id, velmar_core::auth::secret_service_store()),
+               on_main_loop(loop)),
         pool(pool_size()),
         script_bridge(std::string(config::kPageOrigin)),
         notifier(app, client, pool, notices_file(), check_interval,
@@ -105,6 +113,7 @@ struct Host {
     script_bridge.set_dispatcher(&dispatcher);
   }
 
+  gtk::GlibLoop loop;  // the client's transfers run on the main loop
   velmar_core::api::ApiClient client;
   gtk::GtkDialogs dialogs;
   gtk::GioOpener opener;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -66,8 +67,10 @@ class RecordingOpener final : public platform::Opener {
 class RecordedEvents final : public platform::PageEvents {
  public:
   std::vector<std::pair<std::string, Json>> events;
+  std::vector<std::chrono::steady_clock::time_point> times;
   void emit(const std::string& kind, const Json& detail) override {
     events.emplace_back(kind, detail);
+    times.push_back(std::chrono::steady_clock::now());
   }
 };
 
@@ -79,6 +82,12 @@ class RecordedNotices final : public platform::Notices {
   void set_enabled(bool enabled) override { told.push_back(enabled); }
   void signed_out() override { ++sign_outs; }
 };
+
+velmar_core::api::ClientOptions on_loop(velmar_core::loop::EventLoop& loop) {
+  velmar_core::api::ClientOptions options;
+  options.loop = &loop;
+  return options;
+}
 
 // A CRM stand-in on loopback and a dispatcher wired to a real ApiClient.
 class DispatcherTest : public ::testing::Test {
@@ -104,6 +113,22 @@ class DispatcherTest : public ::testing::Test {
     server_.Get("/api/v1/file.pdf", [](const httplib::Request&, httplib::Response& res) {
       res.set_content("%PDF-fixture", "application/pdf");
     });
+    // Holds its answer, sending a byte now and then, until the client
+    // closes the connection.
+    server_.Get("/api/v1/held", [this](const httplib::Request&, httplib::Response& res) {
+      held_started_ = true;
+      res.set_chunked_content_provider("text/plain", [this](std::size_t, httplib::DataSink& sink) {
+        std::this_thread::sleep_for(20ms);
+        if (!sink.is_writable() || !sink.write(" ", 1)) {
+          held_closed_ = true;
+          return false;
+        }
+        return true;
+      });
+    });
+    server_.Get("/api/v1/big.bin", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(std::string(kBig, 'b'), "application/octet-stream");
+    });
     server_.Get("/api/v1/refused", [](const httplib::Request&, httplib::Response& res) {
       res.status = 422;
       res.set_content(R"({"detail":"Объект уже опубликован"})", "application/json");
@@ -115,7 +140,8 @@ class DispatcherTest : public ::testing::Test {
     }
     client_ = std::make_unique<velmar_core::api::ApiClient>(
         "http://127.0.0.1:" + std::to_string(port_),
-        velmar_core::auth::TokenStore("velmar-desktop-test", velmar_core::auth::memory_store()));
+        velmar_core::auth::TokenStore("velmar-desktop-test", velmar_core::auth::memory_store()),
+        on_loop(loop_));
     EXPECT_TRUE(client_->flush_store(10s));  // the (empty) stored sign-in has been read
     dispatcher_ =
         std::make_unique<Dispatcher>("main", Services{*client_, dialogs_, opener_, pool_, grants_,
@@ -132,6 +158,19 @@ class DispatcherTest : public ::testing::Test {
 
   void sign_in() { client_->set_tokens(velmar_core::auth::Tokens{"access", "refresh"}); }
 
+  // Runs the main loop, as the window does, until `done` or `limit`.
+  bool pump(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    // Answers from other threads (the pool, the keeper) do not wake the
+    // loop: a short tick looks again.
+    velmar_core::loop::EventLoop::TimerId tick_id = 0;
+    std::function<void()> tick = [&] { tick_id = loop_.start_timer(5ms, tick); };
+    tick();
+    loop_.run_until([&] { return done() || std::chrono::steady_clock::now() > until; });
+    loop_.stop_timer(tick_id);
+    return done();
+  }
+
   // Sends one call and waits for its answer.
   Outcome call(const Json& message) { return call_text(message.dump()); }
   Outcome call_text(const std::string& text) {
@@ -139,7 +178,7 @@ class DispatcherTest : public ::testing::Test {
     auto future = answer->get_future();
     dispatcher_->dispatch(text,
                           [answer](Outcome outcome) { answer->set_value(std::move(outcome)); });
-    if (future.wait_for(10s) != std::future_status::ready) {
+    if (!pump([&] { return future.wait_for(0s) == std::future_status::ready; })) {
       ADD_FAILURE() << "no answer to " << text;
       return std::unexpected("timeout");
     }
@@ -163,6 +202,10 @@ class DispatcherTest : public ::testing::Test {
     return path.string();
   }
 
+  static constexpr std::size_t kBig = 20u << 20;
+  std::atomic<bool> held_started_{false};
+  std::atomic<bool> held_closed_{false};
+  velmar_core::loop::PollLoop loop_;  // stands in for the window's main loop
   httplib::Server server_;
   int port_ = 0;
   std::jthread thread_;
@@ -406,8 +449,89 @@ TEST_F(DispatcherTest, NetworkCommandsAnswerInTheOrderTheyFinish) {
           }
         });
   }
-  ASSERT_EQ(both.get_future().wait_for(10s), std::future_status::ready);
+  auto finished = both.get_future();
+  ASSERT_TRUE(pump([&] { return finished.wait_for(0s) == std::future_status::ready; }));
   EXPECT_EQ(order, (std::vector<std::string>{"fast", "slow"}));
+}
+
+// A call the page named and then cancelled stops at once: the server sees
+// its connection closed, and the page gets no answer. Cancelling answers
+// null whether or not the call still ran.
+TEST_F(DispatcherTest, CancelledRequestClosesItsConnectionAndIsNeverAnswered) {
+  sign_in();
+  bool answered = false;
+  dispatcher_->dispatch(
+      Json{{"cmd", "api_request"},
+           {"args", {{"method", "GET"}, {"path", "/api/v1/held"}, {"requestId", "r1"}}}}
+          .dump(),
+      [&answered](Outcome) { answered = true; });
+  ASSERT_TRUE(pump([&] { return held_started_.load(); }));
+  EXPECT_EQ(call_now(R"({"cmd":"cancel_request","args":{"requestId":"r1"}})"), Json(nullptr));
+  EXPECT_TRUE(pump([&] { return held_closed_.load(); }, 5s)) << "the server still holds it";
+  pump([] { return false; }, 200ms);
+  EXPECT_FALSE(answered);
+  for (const char* again : {R"({"cmd":"cancel_request","args":{"requestId":"r1"}})",
+                            R"({"cmd":"cancel_request","args":{"requestId":"r404"}})"}) {
+    EXPECT_EQ(call_now(again), Json(nullptr));
+  }
+  EXPECT_FALSE(call_now(R"({"cmd":"cancel_request","args":{}})"));
+  // A named call that is not cancelled is answered as any other.
+  EXPECT_EQ(
+      call(Json{{"cmd", "api_request"},
+                {"args", {{"method", "GET"}, {"path", "/api/v1/fast"}, {"requestId", "r2"}}}}),
+      Json::parse(R"({"which":"fast"})"));
+}
+
+// Uploads and downloads the page named report their bytes as progress
+// events: in order, at most 10 a second, the last with the whole size, all
+// before the answer.
+TEST_F(DispatcherTest, ProgressOfLargeTransfersComesInOrderAndEndsBeforeTheAnswer) {
+  sign_in();
+  const std::string big = make_file("big.bin", std::string(kBig, 'u'));
+  const std::string saved = (folder_ / "saved.bin").string();
+  dialogs_.open_answer = {big};
+  dialogs_.save_answer = saved;
+  ASSERT_TRUE(call(Json::parse(R"({"cmd":"plugin:dialog|open","args":{"options":{}}})")));
+  ASSERT_TRUE(call(Json::parse(R"({"cmd":"plugin:dialog|save","args":{"options":{}}})")));
+  const Json cases[] = {
+      {{"cmd", "api_upload"},
+       {"args",
+        {{"path", "/api/v1/upload"}, {"filePath", big}, {"field", "file"}, {"requestId", "up"}}}},
+      {{"cmd", "api_download"},
+       {"args", {{"path", "/api/v1/big.bin"}, {"savePath", saved}, {"requestId", "down"}}}},
+  };
+  for (const Json& command : cases) {
+    SCOPED_TRACE(command["cmd"].get<std::string>());
+    events_.events.clear();
+    events_.times.clear();
+    const std::string id = command["args"]["requestId"];
+    std::optional<Outcome> answer;
+    std::size_t events_at_answer = 0;
+    dispatcher_->dispatch(command.dump(), [&](Outcome outcome) {
+      events_at_answer = events_.events.size();
+      answer = std::move(outcome);
+    });
+    ASSERT_TRUE(pump([&] { return answer.has_value(); }, 30s));
+    ASSERT_TRUE(*answer) << answer->error();
+    ASSERT_FALSE(events_.events.empty());
+    EXPECT_EQ(events_at_answer, events_.events.size());
+    std::int64_t last_done = -1;
+    for (std::size_t i = 0; i < events_.events.size(); ++i) {
+      const auto& [kind, detail] = events_.events[i];
+      EXPECT_EQ(kind, "progress");
+      EXPECT_EQ(detail["requestId"], id);
+      EXPECT_GE(detail["done"].get<std::int64_t>(), last_done);
+      last_done = detail["done"].get<std::int64_t>();
+      // Every event but the closing one keeps the pace of 10 a second.
+      if (i > 0 && i + 1 < events_.events.size()) {
+        EXPECT_GE(events_.times[i] - events_.times[i - 1], 100ms);
+      }
+    }
+    const Json& last = events_.events.back().second;
+    EXPECT_GE(last["done"].get<std::int64_t>(), static_cast<std::int64_t>(kBig));
+    EXPECT_EQ(last["done"], last["total"]);
+  }
+  EXPECT_EQ(fs::file_size(saved), kBig);
 }
 
 TEST_F(DispatcherTest, DialogAnswers) {

@@ -24,7 +24,7 @@ export interface LoggedRequest {
 
 /** A broken answer the server plays instead of the real one (see the demo server's faults.ts). */
 export interface FaultRule {
-  kind: 'reset' | 'stall' | 'html' | 'not-json' | 'huge' | 'drip';
+  kind: 'reset' | 'stall' | 'html' | 'not-json' | 'huge' | 'drip' | 'hold';
   count?: number;
   status?: number;
   bytes?: number;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -11,6 +12,7 @@
 
 #include "velmar_core/auth.hpp"
 #include "velmar_core/error.hpp"
+#include "velmar_core/event_loop.hpp"
 
 namespace velmar_core::api {
 
@@ -27,7 +29,15 @@ struct ClientOptions {
   // A transfer that moves no data for this long fails; there is no cap on
   // the whole transfer, so large files are never cut off.
   std::chrono::seconds stall_timeout{30};
+  // The loop the start_* calls run on; without one they fail at once.
+  loop::EventLoop* loop = nullptr;
 };
+
+// Bytes of an upload or download done and expected (0: not known), at most
+// 10 times a second and once more with the last count before the answer.
+using Progress = std::function<void(std::int64_t done, std::int64_t total)>;
+// A call started on the loop, for cancel().
+using CallId = std::uint64_t;
 
 // The one CRM client of the program. Safe to use from several threads at once.
 class ApiClient {
@@ -67,6 +77,20 @@ class ApiClient {
   Result<Json> upload(std::string_view path, const std::filesystem::path& file_path,
                       std::string_view field);
   Result<void> download(std::string_view path, const std::filesystem::path& save_path);
+
+  // The same calls without blocking, for the thread of ClientOptions::loop
+  // only. The answer comes on that loop, never inside the call.
+  CallId start_request(std::string_view method, std::string_view path,
+                       const std::optional<Json>& body,
+                       std::move_only_function<void(Result<Json>)> done);
+  CallId start_upload(std::string_view path, const std::filesystem::path& file_path,
+                      std::string_view field, std::move_only_function<void(Result<Json>)> done,
+                      Progress progress = {});
+  CallId start_download(std::string_view path, const std::filesystem::path& save_path,
+                        std::move_only_function<void(Result<void>)> done, Progress progress = {});
+  // Stops a started call that is still running: its connection is closed
+  // and it gets no answer. A refresh it waits on goes on for the others.
+  void cancel(CallId id);
 
   // For closing the program: every request, upload and download in flight
   // ends within a moment with a Network error, and later ones fail at once.

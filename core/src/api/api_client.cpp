@@ -19,10 +19,10 @@ ApiClient::Impl::Impl(std::string base_url_in, auth::TokenStore store, ClientOpt
     : base_url(std::move(base_url_in)),
       base_url_ok(check_base_url(base_url).ok),
       http(http_settings(base_url, options)),
+      engine(options.loop != nullptr ? std::make_unique<http::Engine>(*options.loop) : nullptr),
       // An unreadable store means signed out; the error goes nowhere.
-      keeper(std::move(store), [this](std::optional<auth::Tokens> loaded) {
-        adopt_loaded(std::move(loaded));
-      }) {}
+      keeper(std::move(store),
+             [this](std::optional<auth::Tokens> loaded) { adopt_loaded(std::move(loaded)); }) {}
 
 void ApiClient::Impl::adopt_loaded(std::optional<auth::Tokens> loaded) {
   std::lock_guard lock(pair_mutex);
@@ -46,24 +46,123 @@ Result<std::string> ApiClient::Impl::url_for(std::string_view path) const {
   return base_url + std::string(path);
 }
 
-Result<http::Response> ApiClient::Impl::send_authorized(http::Request request) {
-  keeper.wait_loaded();
-  const auto send = [&]() -> Result<http::Response> {
-    const auto held = current_pair();
-    if (!held || !text::usable_token(held->access)) {
-      return std::unexpected(error::ApiError(error::Unauthorized{}));
+void ApiClient::Impl::after_load(http::Engine& engine, std::move_only_function<void()> next) {
+  if (keeper.loaded()) {
+    return next();
+  }
+  // The keeper calls back on its own thread, or at once on this one.
+  keeper.when_loaded(
+      [&loop = engine.loop(), next = std::move(next)]() mutable { loop.post(std::move(next)); });
+}
+
+void ApiClient::Impl::send_authorized(http::Engine& engine, std::shared_ptr<Call> call,
+                                      http::Request request, Tracking tracking,
+                                      Done<http::Response> done) {
+  // One attempt with the pair held now; `repeat` says whether a 401 may
+  // still refresh and send once more.
+  struct Attempt {
+    Impl& impl;
+    http::Engine& engine;
+    std::shared_ptr<Call> call;
+    http::Request request;
+    Tracking tracking;
+    Done<http::Response> done;
+
+    static void send(std::shared_ptr<Attempt> self, bool repeat) {
+      if (self->call->cancelled) {
+        return;
+      }
+      const auto held = self->impl.current_pair();
+      if (!held || !text::usable_token(held->access)) {
+        return answer_later<http::Response>(self->engine, std::move(self->done),
+                                            std::unexpected(error::Unauthorized{}));
+      }
+      self->request.bearer = held->access;
+      self->call->pending =
+          self->impl.http.start(self->engine, self->request, http::Redirects::same_origin,
+                                {.done =
+                                     [self, repeat](Result<http::Response> answer) mutable {
+                                       received(std::move(self), repeat, std::move(answer));
+                                     },
+                                 .track = self->tracking.track,
+                                 .progress = self->tracking.progress});
     }
-    request.bearer = held->access;
-    return http.perform(request, http::Redirects::same_origin);
+
+    static void received(std::shared_ptr<Attempt> self, bool repeat,
+                         Result<http::Response> answer) {
+      if (self->call->cancelled) {
+        return;
+      }
+      if (!repeat || !answer || answer->status != 401) {
+        return self->done(std::move(answer));
+      }
+      Impl& impl = self->impl;
+      const std::string used = *self->request.bearer;
+      impl.refresh_after_401(self->engine, used, [self](Result<void> refreshed) mutable {
+        if (self->call->cancelled) {
+          return;
+        }
+        if (!refreshed) {
+          return self->done(std::unexpected(refreshed.error()));
+        }
+        send(std::move(self), false);
+      });
+    }
   };
-  auto answer = send();
-  if (!answer || answer->status != 401) {
-    return answer;
+  auto attempt = std::make_shared<Attempt>(Attempt{
+      *this, engine, std::move(call), std::move(request), std::move(tracking), std::move(done)});
+  after_load(engine, [attempt]() mutable { Attempt::send(std::move(attempt), true); });
+}
+
+template <class T, class Start>
+CallId ApiClient::Impl::start(Done<T> done, Start&& begin) {
+  const CallId id = next_call++;
+  if (!engine) {
+    done(std::unexpected(message("нет цикла событий для фоновых запросов")));
+    return id;
   }
-  if (auto refreshed = refresh_after_401(*request.bearer); !refreshed) {
-    return std::unexpected(refreshed.error());
+  auto call = std::make_shared<Call>();
+  started.emplace(id, call);
+  begin(*engine, call, [this, id, done = std::move(done)](Result<T> outcome) mutable {
+    started.erase(id);
+    done(std::move(outcome));
+  });
+  return id;
+}
+
+void ApiClient::Impl::request(http::Engine& engine, std::shared_ptr<Call> call,
+                              std::string_view method, std::string_view path,
+                              const std::optional<Json>& body, Done<Json> done) {
+  const auto verb = normalize_method(method);
+  if (!verb) {
+    return answer_later<Json>(engine, std::move(done),
+                              std::unexpected(message("неизвестный метод " + std::string(method))));
   }
-  return send();
+  auto url = url_for(path);
+  if (!url) {
+    return answer_later<Json>(engine, std::move(done), std::unexpected(url.error()));
+  }
+  std::shared_ptr<const std::string> body_text;
+  if (body) {
+    try {
+      body_text = std::make_shared<const std::string>(body->dump());
+    } catch (const Json::exception& e) {
+      return answer_later<Json>(engine, std::move(done),
+                                std::unexpected(error::ApiError(error::Json{e.what()})));
+    }
+  }
+  send_authorized(engine, std::move(call),
+                  {.method = *verb,
+                   .url = std::move(*url),
+                   .bearer = std::nullopt,
+                   .json_body = std::move(body_text),
+                   .file_part = nullptr},
+                  {}, [done = std::move(done)](Result<http::Response> answer) mutable {
+                    if (!answer) {
+                      return done(std::unexpected(answer.error()));
+                    }
+                    done(read_response(*answer));
+                  });
 }
 
 ApiClient::ApiClient(std::string base_url, auth::TokenStore store, ClientOptions options)
@@ -94,31 +193,45 @@ void ApiClient::abort_transfers() {
 
 Result<Json> ApiClient::request(std::string_view method, std::string_view path,
                                 const std::optional<Json>& body) {
-  const auto verb = normalize_method(method);
-  if (!verb) {
-    return std::unexpected(message("неизвестный метод " + std::string(method)));
+  return http::run_locally<Result<Json>>([&](http::Engine& engine, Done<Json> done) {
+    impl_->request(engine, std::make_shared<Call>(), method, path, body, std::move(done));
+  });
+}
+
+CallId ApiClient::start_request(std::string_view method, std::string_view path,
+                                const std::optional<Json>& body, Done<Json> done) {
+  return impl_->start<Json>(
+      std::move(done), [&](http::Engine& engine, std::shared_ptr<Call> call, Done<Json> finish) {
+        impl_->request(engine, std::move(call), method, path, body, std::move(finish));
+      });
+}
+
+CallId ApiClient::start_upload(std::string_view path, const std::filesystem::path& file_path,
+                               std::string_view field, Done<Json> done, Progress progress) {
+  return impl_->start<Json>(
+      std::move(done), [&](http::Engine& engine, std::shared_ptr<Call> call, Done<Json> finish) {
+        impl_->upload(engine, std::move(call), path, file_path, field, std::move(progress),
+                      std::move(finish));
+      });
+}
+
+CallId ApiClient::start_download(std::string_view path, const std::filesystem::path& save_path,
+                                 Done<void> done, Progress progress) {
+  return impl_->start<void>(
+      std::move(done), [&](http::Engine& engine, std::shared_ptr<Call> call, Done<void> finish) {
+        impl_->download(engine, std::move(call), path, save_path, std::move(progress),
+                        std::move(finish));
+      });
+}
+
+void ApiClient::cancel(CallId id) {
+  const auto found = impl_->started.find(id);
+  if (found == impl_->started.end()) {
+    return;
   }
-  auto url = impl_->url_for(path);
-  if (!url) {
-    return std::unexpected(url.error());
-  }
-  std::string body_text;
-  if (body) {
-    try {
-      body_text = body->dump();
-    } catch (const Json::exception& e) {
-      return std::unexpected(error::ApiError(error::Json{e.what()}));
-    }
-  }
-  auto answer = impl_->send_authorized({.method = *verb,
-                                        .url = std::move(*url),
-                                        .bearer = std::nullopt,
-                                        .json_body = body ? &body_text : nullptr,
-                                        .file_part = nullptr});
-  if (!answer) {
-    return std::unexpected(answer.error());
-  }
-  return read_response(*answer);
+  const std::shared_ptr<Call> call = std::move(found->second);
+  impl_->started.erase(found);
+  call->cancel();
 }
 
 }  // namespace velmar_core::api

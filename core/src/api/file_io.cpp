@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <random>
 #include <system_error>
+#include <utility>
 
 namespace velmar_core::api {
 namespace {
@@ -27,6 +28,7 @@ class FileDescriptor {
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
   int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
   // Closes now so that a failing close is seen; returns errno or 0.
   int close() {
     const int fd = fd_;
@@ -94,7 +96,8 @@ std::string random_suffix() {
 
 }  // namespace
 
-std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path) {
+std::expected<std::shared_ptr<const http::UploadFile>, std::string> open_upload_file(
+    const std::filesystem::path& path) {
   // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (file.get() < 0) {
@@ -112,27 +115,17 @@ std::expected<std::string, std::string> read_whole_file(const std::filesystem::p
   if (!S_ISREG(info.st_mode)) {
     return std::unexpected(std::string(kNotARegularFile));
   }
-  std::string bytes;
+  // A directory opens too, but fails on the first read: checked above.
+  char probe = 0;
+  if (::pread(file.get(), &probe, info.st_size > 0 ? 1 : 0, 0) < 0) {
+    return std::unexpected(os_text(errno));
+  }
   try {
-    bytes.reserve(static_cast<std::size_t>(info.st_size));
-    char chunk[64 * 1024];
-    for (;;) {
-      const ssize_t n = ::read(file.get(), chunk, sizeof chunk);
-      if (n < 0 && errno == EINTR) {
-        continue;
-      }
-      if (n < 0) {
-        return std::unexpected(os_text(errno));
-      }
-      if (n == 0) {
-        break;
-      }
-      bytes.append(chunk, static_cast<std::size_t>(n));
-    }
+    return std::make_shared<const http::UploadFile>(file.release(),
+                                                    static_cast<std::int64_t>(info.st_size));
   } catch (const std::bad_alloc&) {
     return std::unexpected(os_text(ENOMEM));
   }
-  return bytes;
 }
 
 std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target,

@@ -2,27 +2,33 @@
 
 namespace velmar_core::api {
 
-error::Result<void> RefreshFlight::run(const std::function<bool()>& still_needed,
-                                       const std::function<error::Result<void>()>& refresh) {
-  std::unique_lock lock(mutex_);
-  if (running_) {
-    const std::uint64_t mine = completed_ + 1;
-    finished_.wait(lock, [&] { return completed_ >= mine; });
-    return *last_;
+void RefreshFlight::run(loop::EventLoop& caller, const std::function<bool()>& still_needed,
+                        std::move_only_function<void(Done)> refresh, Done done) {
+  {
+    std::unique_lock lock(mutex_);
+    if (running_) {
+      waiting_.push_back({&caller, std::move(done)});
+      return;
+    }
+    if (!still_needed()) {
+      lock.unlock();
+      return done({});
+    }
+    running_ = true;
+    waiting_.push_back({&caller, std::move(done)});
   }
-  if (!still_needed()) {
-    return {};
-  }
-  running_ = true;
-  lock.unlock();
   // The refresh stores the new pair before the waiters are released below.
-  auto outcome = refresh();
-  lock.lock();
-  last_ = outcome;
-  ++completed_;
-  running_ = false;
-  finished_.notify_all();
-  return outcome;
+  refresh([this](error::Result<void> outcome) {
+    std::vector<Waiter> waiters;
+    {
+      std::lock_guard lock(mutex_);
+      waiters.swap(waiting_);
+      running_ = false;
+    }
+    for (Waiter& waiter : waiters) {
+      waiter.loop->post([done = std::move(waiter.done), outcome]() mutable { done(outcome); });
+    }
+  });
 }
 
 }  // namespace velmar_core::api

@@ -33,19 +33,36 @@ bool ApiClient::Impl::replace_pair(const std::optional<auth::Tokens>& next,
   return true;
 }
 
-Result<void> ApiClient::Impl::refresh_now() {
-  keeper.wait_loaded();
-  const auto held = current_pair();
-  if (!held) {
-    return std::unexpected(error::ApiError(error::Unauthorized{}));
-  }
-  const std::string sent_refresh = held->refresh;
-  const std::string body = Json{{"refreshToken", sent_refresh}, {"deviceId", kDeviceId}}.dump();
-  auto answer = http.perform({.method = "POST",
-                              .url = base_url + "/api/v1/auth/refresh",
-                              .bearer = std::nullopt,
-                              .json_body = &body,
-                              .file_part = nullptr});
+void ApiClient::Impl::refresh_now(http::Engine& engine, Done<void> done) {
+  after_load(engine, [this, &engine, done = std::move(done)]() mutable {
+    const auto held = current_pair();
+    if (!held) {
+      return done(std::unexpected(error::ApiError(error::Unauthorized{})));
+    }
+    std::string sent_refresh = held->refresh;
+    auto body = std::make_shared<const std::string>(
+        Json{{"refreshToken", sent_refresh}, {"deviceId", kDeviceId}}.dump());
+    // The refresh is never cancelled: other requests may be waiting on it.
+    static_cast<void>(
+        http.start(engine,
+                   {.method = "POST",
+                    .url = base_url + "/api/v1/auth/refresh",
+                    .bearer = std::nullopt,
+                    .json_body = std::move(body),
+                    .file_part = nullptr},
+                   http::Redirects::none,
+                   {.done =
+                        [this, sent_refresh = std::move(sent_refresh),
+                         done = std::move(done)](Result<http::Response> answer) mutable {
+                          done(adopt_refresh(answer, sent_refresh));
+                        },
+                    .track = http::Track::none,
+                    .progress = nullptr}));
+  });
+}
+
+Result<void> ApiClient::Impl::adopt_refresh(const Result<http::Response>& answer,
+                                            const std::string& sent_refresh) {
   if (!answer) {
     return std::unexpected(answer.error());
   }
@@ -74,31 +91,48 @@ Result<void> ApiClient::Impl::refresh_now() {
   return {};
 }
 
-Result<void> ApiClient::Impl::refresh_after_401(const std::string& used_access) {
-  return refresh_flight.run(
+void ApiClient::Impl::refresh_after_401(http::Engine& engine, const std::string& used_access,
+                                        Done<void> done) {
+  refresh_flight.run(
+      engine.loop(),
       [&] {
         const auto held = current_pair();
         return held && held->access == used_access;
       },
-      [&] { return refresh_now(); });
+      [this, &engine](RefreshFlight::Done finished) { refresh_now(engine, std::move(finished)); },
+      std::move(done));
 }
 
-Result<void> ApiClient::login(std::string_view email, std::string_view password) {
-  if (!impl_->base_url_ok) {
-    return std::unexpected(message(kBadBaseUrl));
+void ApiClient::Impl::login(http::Engine& engine, std::string_view email, std::string_view password,
+                            Done<void> done) {
+  if (!base_url_ok) {
+    return answer_later<void>(engine, std::move(done), std::unexpected(message(kBadBaseUrl)));
   }
-  std::string body;
+  std::shared_ptr<const std::string> body;
   try {
-    body = Json{{"email", email}, {"password", password}, {"deviceId", kDeviceId}}.dump();
+    body = std::make_shared<const std::string>(
+        Json{{"email", email}, {"password", password}, {"deviceId", kDeviceId}}.dump());
   } catch (const Json::exception&) {
     // The library's text would quote part of the password.
-    return std::unexpected(error::ApiError(error::Json{"email или пароль не в UTF-8"}));
+    return answer_later<void>(
+        engine, std::move(done),
+        std::unexpected(error::ApiError(error::Json{"email или пароль не в UTF-8"})));
   }
-  auto answer = impl_->http.perform({.method = "POST",
-                                     .url = impl_->base_url + "/api/v1/auth/login",
-                                     .bearer = std::nullopt,
-                                     .json_body = &body,
-                                     .file_part = nullptr});
+  static_cast<void>(
+      http.start(engine,
+                 {.method = "POST",
+                  .url = base_url + "/api/v1/auth/login",
+                  .bearer = std::nullopt,
+                  .json_body = std::move(body),
+                  .file_part = nullptr},
+                 http::Redirects::none,
+                 {.done = [this, done = std::move(done)](
+                              Result<http::Response> answer) mutable { done(adopt_login(answer)); },
+                  .track = http::Track::none,
+                  .progress = nullptr}));
+}
+
+Result<void> ApiClient::Impl::adopt_login(const Result<http::Response>& answer) {
   if (!answer) {
     return std::unexpected(answer.error());
   }
@@ -121,12 +155,23 @@ Result<void> ApiClient::login(std::string_view email, std::string_view password)
   if (!tokens) {
     return std::unexpected(tokens.error());
   }
-  set_tokens(auth::Tokens{tokens->access_token, tokens->refresh_token});
+  replace_pair(auth::Tokens{tokens->access_token, tokens->refresh_token});
   return {};
 }
 
+Result<void> ApiClient::login(std::string_view email, std::string_view password) {
+  return http::run_locally<Result<void>>([&](http::Engine& engine, Done<void> done) {
+    impl_->login(engine, email, password, std::move(done));
+  });
+}
+
 Result<void> ApiClient::refresh() {
-  return impl_->refresh_flight.run([] { return true; }, [&] { return impl_->refresh_now(); });
+  return http::run_locally<Result<void>>([&](http::Engine& engine, Done<void> done) {
+    impl_->refresh_flight.run(
+        engine.loop(), [] { return true; },
+        [&](RefreshFlight::Done finished) { impl_->refresh_now(engine, std::move(finished)); },
+        std::move(done));
+  });
 }
 
 void ApiClient::logout() {

@@ -145,7 +145,7 @@ bool TokenKeeper::loaded() const {
 void TokenKeeper::when_loaded(std::move_only_function<void()> callback) {
   {
     std::lock_guard lock(state_->mutex);
-    if (!state_->is_loaded) {
+    if (!state_->is_loaded && !state_->released) {
       state_->waiting.push_back(std::move(callback));
       return;
     }
@@ -159,11 +159,17 @@ void TokenKeeper::wait_loaded() const {
 }
 
 void TokenKeeper::release() {
+  std::vector<std::move_only_function<void()>> callbacks;
   {
     std::lock_guard lock(state_->mutex);
     state_->released = true;
+    callbacks.swap(state_->waiting);
   }
   state_->changed.notify_all();
+  // Whoever waits for the read goes on as if it had found nothing.
+  for (auto& callback : callbacks) {
+    callback();
+  }
 }
 
 bool TokenKeeper::flush(std::chrono::milliseconds limit) const {

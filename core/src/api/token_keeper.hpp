@@ -32,12 +32,14 @@ class TokenKeeper {
   void keep(std::optional<auth::Tokens> pair);
 
   bool loaded() const;
-  // Runs `callback` once the stored pair has been read: at once on this
-  // thread when it has been, else on the keeper's thread.
+  // Runs `callback` once the stored pair has been read (or release() was
+  // called): at once on this thread when it has been, else on the keeper's
+  // thread (or release()'s).
   void when_loaded(std::move_only_function<void()> callback);
   // Blocks until the stored pair has been read, or release() is called.
   void wait_loaded() const;
-  // Lets every wait_loaded() return now; for the end of the program.
+  // Lets every wait_loaded() return and every when_loaded() callback run
+  // now; for the end of the program.
   void release();
 
   // Waits at most `limit` for the read and every change kept so far to reach

@@ -1,66 +1,168 @@
+#include <chrono>
+
 #include "api/client_state.hpp"
 #include "api/file_io.hpp"
 #include "api/response.hpp"
 #include "api/upload_name.hpp"
 
 namespace velmar_core::api {
+namespace {
+
+// Passes on a transfer's byte counts at most every kEvery, and the last
+// count once more when the transfer is done.
+class ProgressGate {
+ public:
+  static constexpr std::chrono::milliseconds kEvery{125};
+
+  explicit ProgressGate(Progress report) : report_(std::move(report)) {}
+
+  void seen(std::int64_t done, std::int64_t total) {
+    last_ = {done, total};
+    const auto now = std::chrono::steady_clock::now();
+    if (last_ != sent_ && (!reported_ || now - reported_at_ >= kEvery)) {
+      send(now);
+    }
+  }
+
+  void finish() {
+    if (reported_ && last_ != sent_) {
+      send(std::chrono::steady_clock::now());
+    }
+  }
+
+ private:
+  void send(std::chrono::steady_clock::time_point now) {
+    reported_ = true;
+    reported_at_ = now;
+    sent_ = last_;
+    report_(last_.first, last_.second);
+  }
+
+  Progress report_;
+  bool reported_ = false;
+  std::chrono::steady_clock::time_point reported_at_;
+  std::pair<std::int64_t, std::int64_t> last_{0, 0};
+  std::pair<std::int64_t, std::int64_t> sent_{-1, -1};
+};
+
+Tracking tracking_for(http::Track track, const std::shared_ptr<ProgressGate>& gate) {
+  if (!gate) {
+    return {};
+  }
+  return {.track = track,
+          .progress = [gate](std::int64_t done, std::int64_t total) { gate->seen(done, total); }};
+}
+
+std::shared_ptr<ProgressGate> gate_for(Progress progress) {
+  return progress ? std::make_shared<ProgressGate>(std::move(progress)) : nullptr;
+}
+
+}  // namespace
+
+void ApiClient::Impl::upload(http::Engine& engine, std::shared_ptr<Call> call,
+                             std::string_view path, const std::filesystem::path& file_path,
+                             std::string_view field, Progress progress, Done<Json> done) {
+  auto url = url_for(path);
+  if (!url) {
+    return answer_later<Json>(engine, std::move(done), std::unexpected(url.error()));
+  }
+  if (!is_usable_field_name(field)) {
+    return answer_later<Json>(
+        engine, std::move(done),
+        std::unexpected(message(
+            "неверное имя поля формы: нужен текст без переводов строки и управляющих символов")));
+  }
+  // Opened before the token is looked at: a missing file is reported even
+  // when signed out, and nothing is sent.
+  auto file = open_upload_file(file_path);
+  if (!file) {
+    return answer_later<Json>(engine, std::move(done),
+                              std::unexpected(message("файл: " + file.error())));
+  }
+  const std::string name = upload_file_name(file_path.filename().string());
+  auto part =
+      std::make_shared<const http::FilePart>(http::FilePart{.field = std::string(field),
+                                                            .file_name = name,
+                                                            .content_type = mime_from_name(name),
+                                                            .bytes = nullptr,
+                                                            .file = std::move(*file)});
+  auto gate = gate_for(std::move(progress));
+  send_authorized(engine, std::move(call),
+                  {.method = "POST",
+                   .url = std::move(*url),
+                   .bearer = std::nullopt,
+                   .json_body = nullptr,
+                   .file_part = std::move(part)},
+                  tracking_for(http::Track::upload, gate),
+                  [gate, done = std::move(done)](Result<http::Response> answer) mutable {
+                    if (gate) {
+                      gate->finish();
+                    }
+                    if (!answer) {
+                      return done(std::unexpected(answer.error()));
+                    }
+                    done(read_response(*answer));
+                  });
+}
+
+void ApiClient::Impl::download(http::Engine& engine, std::shared_ptr<Call> call,
+                               std::string_view path, const std::filesystem::path& save_path,
+                               Progress progress, Done<void> done) {
+  auto url = url_for(path);
+  if (!url) {
+    return answer_later<void>(engine, std::move(done), std::unexpected(url.error()));
+  }
+  auto gate = gate_for(std::move(progress));
+  send_authorized(
+      engine, call,
+      {.method = "GET",
+       .url = std::move(*url),
+       .bearer = std::nullopt,
+       .json_body = nullptr,
+       .file_part = nullptr},
+      tracking_for(http::Track::download, gate),
+      [this, &engine, call, gate, save_path,
+       done = std::move(done)](Result<http::Response> answer) mutable {
+        if (gate) {
+          gate->finish();
+        }
+        if (!answer) {
+          return done(std::unexpected(answer.error()));
+        }
+        if (!is_success(answer->status)) {
+          return done(std::unexpected(download_refusal(*answer)));
+        }
+        if (auto body = whole_body(*answer); !body) {
+          return done(std::unexpected(body.error()));
+        }
+        // Writing and syncing the file may wait on the disk: off the loop.
+        files.post([&loop = engine.loop(), call, save_path, bytes = std::move(answer->body),
+                    done = std::move(done)]() mutable {
+          auto written = write_file_atomically(save_path, bytes);
+          loop.post([call, written = std::move(written), done = std::move(done)]() mutable {
+            if (call->cancelled) {
+              return;
+            }
+            if (!written) {
+              return done(std::unexpected(message("сохранение файла: " + written.error())));
+            }
+            done({});
+          });
+        });
+      });
+}
 
 Result<Json> ApiClient::upload(std::string_view path, const std::filesystem::path& file_path,
                                std::string_view field) {
-  auto url = impl_->url_for(path);
-  if (!url) {
-    return std::unexpected(url.error());
-  }
-  if (!is_usable_field_name(field)) {
-    return std::unexpected(message(
-        "неверное имя поля формы: нужен текст без переводов строки и управляющих символов"));
-  }
-  // Read before the token is looked at: a missing file is reported even when
-  // signed out, and nothing is sent.
-  const auto bytes = read_whole_file(file_path);
-  if (!bytes) {
-    return std::unexpected(message("файл: " + bytes.error()));
-  }
-  const std::string name = upload_file_name(file_path.filename().string());
-  const http::FilePart part{.field = std::string(field),
-                            .file_name = name,
-                            .content_type = mime_from_name(name),
-                            .bytes = &*bytes};
-  auto answer = impl_->send_authorized({.method = "POST",
-                                        .url = std::move(*url),
-                                        .bearer = std::nullopt,
-                                        .json_body = nullptr,
-                                        .file_part = &part});
-  if (!answer) {
-    return std::unexpected(answer.error());
-  }
-  return read_response(*answer);
+  return http::run_locally<Result<Json>>([&](http::Engine& engine, Done<Json> done) {
+    impl_->upload(engine, std::make_shared<Call>(), path, file_path, field, {}, std::move(done));
+  });
 }
 
 Result<void> ApiClient::download(std::string_view path, const std::filesystem::path& save_path) {
-  auto url = impl_->url_for(path);
-  if (!url) {
-    return std::unexpected(url.error());
-  }
-  auto answer = impl_->send_authorized({.method = "GET",
-                                        .url = std::move(*url),
-                                        .bearer = std::nullopt,
-                                        .json_body = nullptr,
-                                        .file_part = nullptr});
-  if (!answer) {
-    return std::unexpected(answer.error());
-  }
-  if (!is_success(answer->status)) {
-    return std::unexpected(download_refusal(*answer));
-  }
-  const auto body = whole_body(*answer);
-  if (!body) {
-    return std::unexpected(body.error());
-  }
-  if (auto written = write_file_atomically(save_path, **body); !written) {
-    return std::unexpected(message("сохранение файла: " + written.error()));
-  }
-  return {};
+  return http::run_locally<Result<void>>([&](http::Engine& engine, Done<void> done) {
+    impl_->download(engine, std::make_shared<Call>(), path, save_path, {}, std::move(done));
+  });
 }
 
 }  // namespace velmar_core::api

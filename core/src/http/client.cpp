@@ -1,7 +1,11 @@
 #include "http/client.hpp"
 
 #include <cstdio>
+#include <mutex>
 #include <utility>
+#include <vector>
+
+#include "velmar_core/event_loop.hpp"
 
 namespace velmar_core::http {
 namespace {
@@ -63,32 +67,6 @@ bool unreachable(CURLcode code, long status) {
 }
 
 constexpr const char* kAborted = "передача прервана: программа закрывается";
-
-// libcurl calls this often during every transfer, also while it waits on a
-// silent server; a non-zero answer ends the transfer at once.
-int check_abort(void* aborting, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<const std::atomic<bool>*>(aborting)->load() ? 1 : 0;
-}
-
-// Borrows a handle from the pool for one transfer and gives it back, with its
-// live connection, at the end.
-class Lease {
- public:
-  explicit Lease(HandlePool& pool) : pool_(pool), handle_(pool.acquire()) {}
-  ~Lease() {
-    if (handle_) {
-      curl_easy_reset(handle_.get());  // drops its pointers into the transfer's buffers
-      pool_.release(std::move(handle_));
-    }
-  }
-  Lease(const Lease&) = delete;
-  Lease& operator=(const Lease&) = delete;
-  CURL* get() const { return handle_.get(); }
-
- private:
-  HandlePool& pool_;
-  EasyHandle handle_;
-};
 
 // Collects the first setopt failure instead of checking each call.
 class Options {
@@ -154,10 +132,10 @@ bool set_request(Options& o, CURL* handle, const Request& request, Transfer& t) 
     t.authorization = "Authorization: Bearer " + *request.bearer;
     ok = ok && append_header(t.headers, t.authorization.c_str());
   }
-  if (request.file_part != nullptr) {
+  if (request.file_part) {
     ok = ok && attach_upload_form(handle, *request.file_part, t.upload);
     ok = ok && append_header(t.headers, "Expect:");
-  } else if (request.json_body != nullptr) {
+  } else if (request.json_body) {
     o.set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.json_body->size()));
     o.set(CURLOPT_POSTFIELDS, request.json_body->data());
     ok = ok && append_header(t.headers, "Content-Type: application/json") &&
@@ -175,7 +153,7 @@ bool set_request(Options& o, CURL* handle, const Request& request, Transfer& t) 
   // libcurl's own handling of POST, and of GET and HEAD without a body, is
   // kept (HEAD reads no body). Every other method, or a GET or HEAD with a
   // body, is sent as given.
-  const bool has_body = request.file_part != nullptr || request.json_body != nullptr;
+  const bool has_body = request.file_part || request.json_body;
   const bool native_method = request.method == "POST" ||
                              (!has_body && (request.method == "GET" || request.method == "HEAD"));
   if (!native_method) {
@@ -223,8 +201,8 @@ Request redirected(const Request& request, long status, std::string location) {
                       ((status == 301 || status == 302) && request.method == "POST");
   if (to_get) {
     next.method = "GET";
-    next.json_body = nullptr;
-    next.file_part = nullptr;
+    next.json_body.reset();
+    next.file_part.reset();
   }
   return next;
 }
@@ -233,83 +211,226 @@ constexpr int kMaxRedirects = 10;
 
 }  // namespace
 
+// One request and the redirects it follows, on one engine. Owned by the
+// engine's callback while a hop runs, and by its Pending.
+class Exchange : public std::enable_shared_from_this<Exchange> {
+ public:
+  Exchange(Client& client, Engine& engine, Request request, Redirects redirects, Hooks hooks)
+      : client_(client),
+        engine_(engine),
+        hop_(std::move(request)),
+        redirects_(redirects),
+        hooks_(std::move(hooks)) {}
+  ~Exchange() { release_handle(); }
+  Exchange(const Exchange&) = delete;
+  Exchange& operator=(const Exchange&) = delete;
+
+  void begin() {
+    if (auto failed = start_hop(); !failed.empty()) {
+      fail_later(std::move(failed));
+    }
+  }
+
+  // Ends the exchange now as aborted. On the engine's thread.
+  void abort() {
+    if (!hooks_.done) {
+      return;
+    }
+    if (handle_) {
+      engine_.remove(handle_.get());
+    }
+    answer(std::unexpected(network(kAborted)));
+  }
+
+  Engine& engine() const { return engine_; }
+
+  void cancel() {
+    hooks_.done = nullptr;
+    hooks_.progress = nullptr;
+    if (handle_) {
+      engine_.remove(handle_.get());
+    }
+    release_handle();
+  }
+
+ private:
+  // Starts the current hop; the refusal's sentence when it cannot start.
+  std::string start_hop() {
+    if (client_.aborting()) {
+      return kAborted;
+    }
+    transfer_ = std::make_unique<Transfer>();
+    handle_ = client_.pool().acquire();
+    CURL* handle = handle_.get();
+    if (handle == nullptr) {
+      return "не удалось создать HTTP-клиент";
+    }
+    Transfer& t = *transfer_;
+    Options o(handle);
+    o.set(CURLOPT_URL, hop_.url.c_str());
+    set_transport(o, client_.settings(), client_.caches());
+    o.set(CURLOPT_ERRORBUFFER, t.error_text);
+    o.set(CURLOPT_WRITEFUNCTION, &collect_body);
+    o.set(CURLOPT_WRITEDATA, &t.response.body);
+    o.set(CURLOPT_HEADERFUNCTION, &watch_header);
+    o.set(CURLOPT_HEADERDATA, &t.watch);
+    o.set(CURLOPT_NOPROGRESS, 0L);
+    o.set(CURLOPT_XFERINFOFUNCTION, &Exchange::on_progress);
+    o.set(CURLOPT_XFERINFODATA, this);
+    if (!set_request(o, handle, hop_, t)) {
+      return "не удалось собрать запрос";
+    }
+    if (o.status() != CURLE_OK) {
+      return curl_easy_strerror(o.status());
+    }
+    // The engine's callback keeps this exchange alive while the hop runs.
+    if (!engine_.add(handle, [self = shared_from_this()](CURLcode code) { self->finish(code); })) {
+      return "не удалось начать передачу";
+    }
+    return {};
+  }
+
+  // libcurl calls this often during every transfer, also while it waits on
+  // a silent server; a non-zero answer ends the transfer at once.
+  static int on_progress(void* self, curl_off_t dl_total, curl_off_t dl_now, curl_off_t ul_total,
+                         curl_off_t ul_now) {
+    auto& exchange = *static_cast<Exchange*>(self);
+    if (exchange.client_.aborting()) {
+      return 1;
+    }
+    if (exchange.hooks_.progress && exchange.hooks_.track != Track::none) {
+      const bool up = exchange.hooks_.track == Track::upload;
+      exchange.hooks_.progress(up ? ul_now : dl_now, up ? ul_total : dl_total);
+    }
+    return 0;
+  }
+
+  void finish(CURLcode sent) {
+    // Cancelled or aborted by an earlier callback of the same pass.
+    if (!hooks_.done || !handle_) {
+      return;
+    }
+    CURL* handle = handle_.get();
+    Transfer& t = *transfer_;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &t.response.status);
+    if (sent != CURLE_OK) {
+      std::string failure = sent == CURLE_ABORTED_BY_CALLBACK ? kAborted
+                            : t.error_text[0] != '\0'         ? t.error_text
+                                                              : curl_easy_strerror(sent);
+      if (sent != CURLE_ABORTED_BY_CALLBACK && t.watch.final_headers_done &&
+          t.watch.status == t.response.status) {
+        t.response.body_failure = std::move(failure);
+        return answer(std::move(t.response));
+      }
+      return answer(std::unexpected(
+          error::Network{std::move(failure), unreachable(sent, t.response.status)}));
+    }
+    std::string location;
+    char* redirect = nullptr;
+    if (curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &redirect) == CURLE_OK &&
+        redirect != nullptr) {
+      location = redirect;
+    }
+    if (redirects_ == Redirects::none || location.empty() ||
+        !is_followed_status(t.response.status)) {
+      return answer(std::move(t.response));
+    }
+    if (followed_ == kMaxRedirects) {
+      return answer(std::unexpected(network("слишком много перенаправлений")));
+    }
+    const auto from = origin_of(hop_.url);
+    if (!from || from != origin_of(location)) {
+      return answer(std::unexpected(
+          network("сервер перенаправил запрос на другой адрес; туда запрос не отправлен")));
+    }
+    ++followed_;
+    hop_ = redirected(hop_, t.response.status, std::move(location));
+    release_handle();
+    if (auto failed = start_hop(); !failed.empty()) {
+      answer(std::unexpected(network(std::move(failed))));
+    }
+  }
+
+  void answer(error::Result<Response> outcome) {
+    release_handle();
+    if (auto done = std::exchange(hooks_.done, nullptr)) {
+      hooks_.progress = nullptr;
+      done(std::move(outcome));
+    }
+  }
+
+  void fail_later(std::string failure) {
+    release_handle();
+    engine_.loop().post([self = shared_from_this(), failure = std::move(failure)]() mutable {
+      self->answer(std::unexpected(network(std::move(failure))));
+    });
+  }
+
+  // Gives the handle back to the pool, reset, with its live connection; the
+  // transfer's buffers go after the reset has cleared the pointers to them.
+  void release_handle() {
+    if (handle_) {
+      curl_easy_reset(handle_.get());
+      client_.pool().release(std::move(handle_));
+    }
+    transfer_.reset();
+  }
+
+  Client& client_;
+  Engine& engine_;
+  Request hop_;
+  Redirects redirects_;
+  Hooks hooks_;
+  int followed_ = 0;
+  std::unique_ptr<Transfer> transfer_;
+  EasyHandle handle_;
+};
+
+void Pending::cancel() {
+  if (auto exchange = std::exchange(exchange_, nullptr)) {
+    exchange->cancel();
+  }
+}
+
 Client::Client(ClientSettings settings) : settings_(std::move(settings)) {
   ensure_curl_initialized();
 }
 
 void Client::abort_all() {
   aborting_ = true;
-}
-
-error::Result<Response> Client::perform(const Request& request, Redirects redirects) {
-  Request hop = request;
-  for (int followed = 0;; ++followed) {
-    std::string location;
-    auto answer = perform_once(hop, location);
-    if (!answer || redirects == Redirects::none || location.empty() ||
-        !is_followed_status(answer->status)) {
-      return answer;
+  std::vector<std::weak_ptr<Exchange>> live;
+  {
+    std::lock_guard lock(live_mutex_);
+    live.swap(live_);
+  }
+  // An engine whose loop waits on a silent server would not look at the
+  // flag for a while: each is told on its own thread.
+  for (const auto& weak : live) {
+    if (const auto exchange = weak.lock()) {
+      exchange->engine().loop().post([weak] {
+        if (const auto still = weak.lock()) {
+          still->abort();
+        }
+      });
     }
-    if (followed == kMaxRedirects) {
-      return std::unexpected(network("слишком много перенаправлений"));
-    }
-    const auto from = origin_of(hop.url);
-    if (!from || from != origin_of(location)) {
-      return std::unexpected(
-          network("сервер перенаправил запрос на другой адрес; туда запрос не отправлен"));
-    }
-    hop = redirected(hop, answer->status, std::move(location));
   }
 }
 
-error::Result<Response> Client::perform_once(const Request& request, std::string& location) {
-  if (aborting_) {
-    return std::unexpected(network(kAborted));
+Pending Client::start(Engine& engine, Request request, Redirects redirects, Hooks hooks) {
+  auto exchange =
+      std::make_shared<Exchange>(*this, engine, std::move(request), redirects, std::move(hooks));
+  {
+    std::lock_guard lock(live_mutex_);
+    std::erase_if(live_, [](const std::weak_ptr<Exchange>& weak) { return weak.expired(); });
+    live_.push_back(exchange);
   }
-  // Declared before the lease, so the lease's reset clears the handle's
-  // pointers into the transfer while its buffers still exist.
-  Transfer t;
-  Lease lease(pool_);  // pooled handles come back reset, with their connections
-  CURL* handle = lease.get();
-  if (handle == nullptr) {
-    return std::unexpected(network("не удалось создать HTTP-клиент"));
-  }
-  Options o(handle);
-  o.set(CURLOPT_URL, request.url.c_str());
-  set_transport(o, settings_, caches_.get());
-  o.set(CURLOPT_ERRORBUFFER, t.error_text);
-  o.set(CURLOPT_WRITEFUNCTION, &collect_body);
-  o.set(CURLOPT_WRITEDATA, &t.response.body);
-  o.set(CURLOPT_HEADERFUNCTION, &watch_header);
-  o.set(CURLOPT_HEADERDATA, &t.watch);
-  o.set(CURLOPT_NOPROGRESS, 0L);
-  o.set(CURLOPT_XFERINFOFUNCTION, &check_abort);
-  o.set(CURLOPT_XFERINFODATA, &aborting_);
-  if (!set_request(o, handle, request, t)) {
-    return std::unexpected(network("не удалось собрать запрос"));
-  }
-  if (o.status() != CURLE_OK) {
-    return std::unexpected(network(curl_easy_strerror(o.status())));
-  }
-  const CURLcode sent = curl_easy_perform(handle);
-  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &t.response.status);
-  if (sent == CURLE_OK) {
-    char* redirect = nullptr;
-    if (curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &redirect) == CURLE_OK &&
-        redirect != nullptr) {
-      location = redirect;
-    }
-    return std::move(t.response);
-  }
-  std::string failure = sent == CURLE_ABORTED_BY_CALLBACK ? kAborted
-                        : t.error_text[0] != '\0'         ? t.error_text
-                                                          : curl_easy_strerror(sent);
-  if (sent != CURLE_ABORTED_BY_CALLBACK && t.watch.final_headers_done &&
-      t.watch.status == t.response.status) {
-    t.response.body_failure = std::move(failure);
-    return std::move(t.response);
-  }
-  return std::unexpected(error::Network{std::move(failure), unreachable(sent, t.response.status)});
+  exchange->begin();
+  return Pending(exchange);
+}
+
+LocalEngine& LocalEngine::of_this_thread() {
+  thread_local LocalEngine local;
+  return local;
 }
 
 }  // namespace velmar_core::http

@@ -32,10 +32,12 @@ export interface FailRule {
  * client's fault tests: "reset" (a reset midway through the body), "stall"
  * (part of the body, then silence), "html" (an HTML error page with
  * `status`), "not-json" (a 200 of plain text), "huge" (a JSON answer of
- * `bytes` bytes), "drip" (the real answer, one chunk every `everyMs`).
+ * `bytes` bytes), "drip" (the real answer, one chunk every `everyMs`),
+ * "hold" (no answer at all until the client closes the connection; logged
+ * with status 499, as proxies log a request its client gave up).
  */
-export type FaultKind = "reset" | "stall" | "html" | "not-json" | "huge" | "drip";
-export const FAULT_KINDS: FaultKind[] = ["reset", "stall", "html", "not-json", "huge", "drip"];
+export type FaultKind = "reset" | "stall" | "html" | "not-json" | "huge" | "drip" | "hold";
+export const FAULT_KINDS: FaultKind[] = ["reset", "stall", "html", "not-json", "huge", "drip", "hold"];
 
 export interface FaultRule {
   id: number;

@@ -40,6 +40,10 @@ export function playFault(
         res.write(start, () => setTimeout(() => res.socket?.resetAndDestroy(), 50));
         return;
       }
+      case "hold":
+        // Settles on "close" above: only the client ends it.
+        status = 499;
+        return;
       case "stall": {
         // Headers and a first part, then nothing; the client gives up by itself.
         res.writeHead(200, { "Content-Type": "application/json", "Content-Length": String(1024 * 1024) });

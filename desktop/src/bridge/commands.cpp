@@ -1,7 +1,6 @@
 #include "bridge/commands.hpp"
 
 namespace velmar_desktop_lib::commands {
-namespace {
 
 Outcome to_outcome(const velmar_core::api::Result<void>& result) {
   if (!result) {
@@ -17,14 +16,6 @@ Outcome to_outcome(velmar_core::api::Result<Json>&& result) {
   return std::move(*result);
 }
 
-template <class Value>
-Outcome observed(velmar_core::api::Result<Value>&& result, bridge::ConnectionWatch& connection) {
-  connection.observe(result ? nullptr : &result.error());
-  return to_outcome(std::move(result));
-}
-
-}  // namespace
-
 Outcome login(ApiClient& client, const std::string& email, const std::string& password) {
   return to_outcome(client.login(email, password));
 }
@@ -39,18 +30,17 @@ Outcome auth_status(const ApiClient& client) {
 }
 
 Outcome api_request(ApiClient& client, const std::string& method, const std::string& path,
-                    const std::optional<Json>& body, bridge::ConnectionWatch& connection) {
-  return observed(client.request(method, path, body), connection);
+                    const std::optional<Json>& body) {
+  return to_outcome(client.request(method, path, body));
 }
 
 Outcome api_upload(ApiClient& client, const std::string& path, const std::string& file_path,
-                   const std::string& field, bridge::ConnectionWatch& connection) {
-  return observed(client.upload(path, file_path, field), connection);
+                   const std::string& field) {
+  return to_outcome(client.upload(path, file_path, field));
 }
 
-Outcome api_download(ApiClient& client, const std::string& path, const std::string& save_path,
-                     bridge::ConnectionWatch& connection) {
-  return observed(client.download(path, save_path), connection);
+Outcome api_download(ApiClient& client, const std::string& path, const std::string& save_path) {
+  return to_outcome(client.download(path, save_path));
 }
 
 }  // namespace velmar_desktop_lib::commands

@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 
-#include "bridge/connection_watch.hpp"
 #include "velmar_core/api.hpp"
 
 // The host's own commands: each calls one ApiClient operation and turns its
@@ -16,15 +15,17 @@ using Json = nlohmann::ordered_json;
 using Outcome = std::expected<Json, std::string>;
 using velmar_core::api::ApiClient;
 
+// An operation's result as the page's answer.
+Outcome to_outcome(const velmar_core::api::Result<void>& result);
+Outcome to_outcome(velmar_core::api::Result<Json>&& result);
+
 Outcome login(ApiClient& client, const std::string& email, const std::string& password);
 Outcome logout(ApiClient& client);
 Outcome auth_status(const ApiClient& client);
-// The network commands tell `connection` whether the server answered.
 Outcome api_request(ApiClient& client, const std::string& method, const std::string& path,
-                    const std::optional<Json>& body, bridge::ConnectionWatch& connection);
+                    const std::optional<Json>& body);
 Outcome api_upload(ApiClient& client, const std::string& path, const std::string& file_path,
-                   const std::string& field, bridge::ConnectionWatch& connection);
-Outcome api_download(ApiClient& client, const std::string& path, const std::string& save_path,
-                     bridge::ConnectionWatch& connection);
+                   const std::string& field);
+Outcome api_download(ApiClient& client, const std::string& path, const std::string& save_path);
 
 }  // namespace velmar_desktop_lib::commands

@@ -10,7 +10,7 @@
 namespace velmar_desktop_lib::bridge {
 namespace {
 
-using Handler = void (*)(Services&, const Arguments&, Reply);
+using Handler = void (*)(Context&, const Arguments&, Reply);
 
 struct Command {
   std::string_view name;
@@ -55,7 +55,7 @@ std::expected<std::vector<platform::FileFilter>, std::string> decode_filters(
   return filters;
 }
 
-void login(Services& s, const Arguments& args, Reply reply) {
+void login(Context& s, const Arguments& args, Reply reply) {
   auto email = args.text("email");
   auto password = args.text("password");
   if (auto error = first_error(email, password); !error.empty()) {
@@ -66,7 +66,7 @@ void login(Services& s, const Arguments& args, Reply reply) {
        reply = std::move(reply)]() mutable { reply(commands::login(client, email, password)); });
 }
 
-void logout(Services& s, const Arguments&, Reply reply) {
+void logout(Context& s, const Arguments&, Reply reply) {
   s.notices.signed_out();
   reply(commands::logout(s.client));
 }
@@ -74,19 +74,19 @@ void logout(Services& s, const Arguments&, Reply reply) {
 // At once when the stored sign-in has been read; before that the answer
 // waits for the read (the keyring may be asking the user to unlock it),
 // without holding the main thread.
-void auth_status(Services& s, const Arguments&, Reply reply) {
+void auth_status(Context& s, const Arguments&, Reply reply) {
   s.client.when_loaded([&client = s.client, reply = std::move(reply)]() mutable {
     reply(commands::auth_status(client));
   });
 }
 
 // The link the program was opened with, once; null when there is none.
-void take_link(Services& s, const Arguments&, Reply reply) {
+void take_link(Context& s, const Arguments&, Reply reply) {
   auto link = s.links.take();
   reply(link ? Json(std::move(*link)) : Json(nullptr));
 }
 
-void set_notifications(Services& s, const Arguments& args, Reply reply) {
+void set_notifications(Context& s, const Arguments& args, Reply reply) {
   if (!args.any("on")) {
     return reply(refused(args.missing("on")));
   }
@@ -98,59 +98,126 @@ void set_notifications(Services& s, const Arguments& args, Reply reply) {
   reply(Json(nullptr));
 }
 
-void api_request(Services& s, const Arguments& args, Reply reply) {
-  auto method = args.text("method");
-  auto path = args.text("path");
-  if (auto error = first_error(method, path); !error.empty()) {
-    return reply(refused(error));
-  }
-  s.pool.post([&client = s.client, &connection = s.connection, method = std::move(*method),
-               path = std::move(*path), body = args.any("body"),
-               reply = std::move(reply)]() mutable {
-    reply(commands::api_request(client, method, path, body, connection));
-  });
+// The page's name for a call it may cancel or follow; absent when it gave none.
+std::expected<std::optional<std::string>, std::string> request_id(const Arguments& args) {
+  return args.optional_text("requestId");
 }
 
-void api_upload(Services& s, const Arguments& args, Reply reply) {
+// Remembers `call` under the page's name until it is answered, and gives
+// the page the progress of it when it named it.
+void follow(Context& s, const std::optional<std::string>& id, velmar_core::api::CallId call) {
+  if (id) {
+    s.in_flight[*id] = call;
+  }
+}
+
+// The answer of a followed call: it is no longer in flight.
+Reply unfollow_then(Context& s, std::optional<std::string> id, Reply reply) {
+  if (!id) {
+    return reply;
+  }
+  return [&in_flight = s.in_flight, id = std::move(*id),
+          reply = std::move(reply)](Outcome outcome) mutable {
+    in_flight.erase(id);
+    reply(std::move(outcome));
+  };
+}
+
+velmar_core::api::Progress progress_events(Context& s, const std::optional<std::string>& id) {
+  if (!id) {
+    return {};
+  }
+  return [&events = s.events, id = *id](std::int64_t done, std::int64_t total) {
+    events.emit("progress", Json{{"requestId", id}, {"done", done}, {"total", total}});
+  };
+}
+
+void api_request(Context& s, const Arguments& args, Reply reply) {
+  auto method = args.text("method");
+  auto path = args.text("path");
+  auto id = request_id(args);
+  if (auto error = first_error(method, path, id); !error.empty()) {
+    return reply(refused(error));
+  }
+  reply = unfollow_then(s, *id, std::move(reply));
+  follow(s, *id,
+         s.client.start_request(*method, *path, args.any("body"),
+                                [&connection = s.connection, reply = std::move(reply)](
+                                    velmar_core::api::Result<Json> outcome) mutable {
+                                  connection.observe(outcome ? nullptr : &outcome.error());
+                                  reply(commands::to_outcome(std::move(outcome)));
+                                }));
+}
+
+void api_upload(Context& s, const Arguments& args, Reply reply) {
   auto path = args.text("path");
   auto file_path = args.text("filePath");
   auto field = args.text("field");
-  if (auto error = first_error(path, file_path, field); !error.empty()) {
+  auto id = request_id(args);
+  if (auto error = first_error(path, file_path, field, id); !error.empty()) {
     return reply(refused(error));
   }
   if (!s.grants.may_upload(*file_path)) {
     return reply(
         refused("api_upload: файл «" + *file_path + "» не был выбран в окне открытия файла"));
   }
-  s.pool.post([&client = s.client, &connection = s.connection, path = std::move(*path),
-               file_path = std::move(*file_path), field = std::move(*field),
-               reply = std::move(reply)]() mutable {
-    reply(commands::api_upload(client, path, file_path, field, connection));
-  });
+  auto progress = progress_events(s, *id);
+  reply = unfollow_then(s, *id, std::move(reply));
+  follow(s, *id,
+         s.client.start_upload(
+             *path, *file_path, *field,
+             [&connection = s.connection,
+              reply = std::move(reply)](velmar_core::api::Result<Json> outcome) mutable {
+               connection.observe(outcome ? nullptr : &outcome.error());
+               reply(commands::to_outcome(std::move(outcome)));
+             },
+             std::move(progress)));
 }
 
-void api_download(Services& s, const Arguments& args, Reply reply) {
+void api_download(Context& s, const Arguments& args, Reply reply) {
   auto path = args.text("path");
   auto save_path = args.text("savePath");
-  if (auto error = first_error(path, save_path); !error.empty()) {
+  auto id = request_id(args);
+  if (auto error = first_error(path, save_path, id); !error.empty()) {
     return reply(refused(error));
   }
   if (!s.grants.may_save(*save_path)) {
     return reply(
         refused("api_download: путь «" + *save_path + "» не был выбран в окне сохранения файла"));
   }
-  s.pool.post([&client = s.client, &grants = s.grants, &connection = s.connection,
-               path = std::move(*path), save_path = std::move(*save_path),
-               reply = std::move(reply)]() mutable {
-    Outcome outcome = commands::api_download(client, path, save_path, connection);
-    if (outcome) {
-      grants.allow_open(save_path);
-    }
-    reply(std::move(outcome));
-  });
+  auto progress = progress_events(s, *id);
+  reply = unfollow_then(s, *id, std::move(reply));
+  follow(s, *id,
+         s.client.start_download(
+             *path, *save_path,
+             [&grants = s.grants, &connection = s.connection, save_path = *save_path,
+              reply = std::move(reply)](velmar_core::api::Result<void> outcome) mutable {
+               connection.observe(outcome ? nullptr : &outcome.error());
+               if (outcome) {
+                 grants.allow_open(save_path);
+               }
+               reply(commands::to_outcome(outcome));
+             },
+             std::move(progress)));
 }
 
-void dialog_open(Services& s, const Arguments& args, Reply reply) {
+// The page no longer waits for a call it named: the transfer stops (the
+// server sees the connection closed) and the call gets no answer. Null
+// whether or not the call was still running.
+void cancel_request(Context& s, const Arguments& args, Reply reply) {
+  auto id = args.text("requestId");
+  if (!id) {
+    return reply(refused(id.error()));
+  }
+  if (const auto found = s.in_flight.find(*id); found != s.in_flight.end()) {
+    const velmar_core::api::CallId call = found->second;
+    s.in_flight.erase(found);
+    s.client.cancel(call);
+  }
+  reply(Json(nullptr));
+}
+
+void dialog_open(Context& s, const Arguments& args, Reply reply) {
   auto options = args.object("options");
   if (!options) {
     return reply(refused(options.error()));
@@ -174,7 +241,7 @@ void dialog_open(Services& s, const Arguments& args, Reply reply) {
                  });
 }
 
-void dialog_save(Services& s, const Arguments& args, Reply reply) {
+void dialog_save(Context& s, const Arguments& args, Reply reply) {
   auto options = args.object("options");
   if (!options) {
     return reply(refused(options.error()));
@@ -195,7 +262,7 @@ void dialog_save(Services& s, const Arguments& args, Reply reply) {
       });
 }
 
-void dialog_message(Services& s, const Arguments& args, Reply reply) {
+void dialog_message(Context& s, const Arguments& args, Reply reply) {
   auto text = args.text("message");
   auto title = args.optional_text("title");
   auto kind = args.optional_text("kind");
@@ -231,7 +298,7 @@ Outcome from_platform(const std::expected<void, std::string>& result) {
   return Json(nullptr);
 }
 
-void open_url(Services& s, const Arguments& args, Reply reply) {
+void open_url(Context& s, const Arguments& args, Reply reply) {
   auto url = args.text("url");
   if (!url) {
     return reply(refused(url.error()));
@@ -246,7 +313,7 @@ void open_url(Services& s, const Arguments& args, Reply reply) {
   reply(from_platform(s.opener.open_url(url_for_opener(*url))));
 }
 
-void open_path(Services& s, const Arguments& args, Reply reply) {
+void open_path(Context& s, const Arguments& args, Reply reply) {
   auto path = args.text("path");
   if (!path) {
     return reply(refused(path.error()));
@@ -262,7 +329,7 @@ void open_path(Services& s, const Arguments& args, Reply reply) {
   reply(from_platform(s.opener.open_path(*path)));
 }
 
-void reveal_item_in_dir(Services& s, const Arguments& args, Reply reply) {
+void reveal_item_in_dir(Context& s, const Arguments& args, Reply reply) {
   auto path = args.text("path");
   if (!path) {
     return reply(refused(path.error()));
@@ -280,7 +347,7 @@ void reveal_item_in_dir(Services& s, const Arguments& args, Reply reply) {
   reply(from_platform(s.opener.reveal_item_in_dir(*path)));
 }
 
-constexpr std::array<Command, 14> kCommands{{
+constexpr std::array<Command, 15> kCommands{{
     {"login", login},
     {"logout", logout},
     {"auth_status", auth_status},
@@ -289,6 +356,7 @@ constexpr std::array<Command, 14> kCommands{{
     {"api_request", api_request},
     {"api_upload", api_upload},
     {"api_download", api_download},
+    {"cancel_request", cancel_request},
     {"plugin:dialog|open", dialog_open},
     {"plugin:dialog|save", dialog_save},
     {"plugin:dialog|message", dialog_message},
@@ -326,7 +394,7 @@ void Dispatcher::dispatch(std::string_view message, Reply reply) {
   if (!arguments.is_object()) {
     return reply(refused(name + ": аргументы должны быть объектом"));
   }
-  command->handler(services_, Arguments(name, arguments), std::move(reply));
+  command->handler(context_, Arguments(name, arguments), std::move(reply));
 }
 
 }  // namespace velmar_desktop_lib::bridge

@@ -13,7 +13,7 @@ struct WindowPermissions {
   std::span<const std::string_view> commands;
 };
 
-constexpr std::array<std::string_view, 14> kMainWindow{
+constexpr std::array<std::string_view, 15> kMainWindow{
     "login",
     "logout",
     "auth_status",
@@ -22,6 +22,7 @@ constexpr std::array<std::string_view, 14> kMainWindow{
     "api_request",
     "api_upload",
     "api_download",
+    "cancel_request",
     "plugin:dialog|message",
     "plugin:dialog|open",
     "plugin:dialog|save",

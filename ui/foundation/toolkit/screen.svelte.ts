@@ -1,5 +1,6 @@
 import { onDestroy } from 'svelte';
 import { errorText } from './host';
+import { withLoadSignal } from './loadSignal';
 
 export interface ActOptions {
   /** A sentence put in front of the failure's text. */
@@ -50,6 +51,9 @@ export function reloadShownScreens(): void {
  *   is applied, so an older answer can never land last.
  * - After `dispose` (the screen went away) no answer has any effect, and
  *   multi-step loads check `active` before their next step.
+ * - The GETs a load sends at once are cancelled in the host when nobody
+ *   waits for them any more: when the screen goes away, and when a newer
+ *   load of the same part supersedes them. Writes are never cancelled.
  */
 export class ScreenState {
   loading = $state(true);
@@ -57,6 +61,8 @@ export class ScreenState {
   success = $state('');
 
   #tickets = new Map<string, number>();
+  #cancels = new Map<string, AbortController>();
+  #quiet = new Set<AbortController>();
   #disposed = false;
   // The main load that failed last, to repeat when the server is back.
   #failedLoad: (() => Promise<boolean>) | null = null;
@@ -78,11 +84,12 @@ export class ScreenState {
    */
   async load<T>(request: () => Promise<T>, apply: (answer: T) => void): Promise<boolean> {
     const current = this.#ticket('');
+    const signal = this.#cancelFor('');
     this.loading = true;
     this.error = '';
     loadsInFlight += 1;
     try {
-      const answer = await request();
+      const answer = await withLoadSignal(signal, request);
       if (!current()) return false;
       this.#failedLoad = null;
       apply(answer);
@@ -141,8 +148,9 @@ export class ScreenState {
    */
   async refresh<T>(part: string, request: () => Promise<T>, apply: (answer: T) => void, quiet = false): Promise<boolean> {
     const current = this.#ticket(part);
+    const signal = this.#cancelFor(part);
     try {
-      const answer = await request();
+      const answer = await withLoadSignal(signal, request);
       if (!current()) return false;
       apply(answer);
       return true;
@@ -154,11 +162,15 @@ export class ScreenState {
 
   /** An auxiliary request whose failure is ignored: undefined when it failed or the screen went away. */
   async quietly<T>(request: () => Promise<T>): Promise<T | undefined> {
+    const cancel = new AbortController();
+    this.#quiet.add(cancel);
     try {
-      const answer = await request();
+      const answer = await withLoadSignal(cancel.signal, request);
       return this.#disposed ? undefined : answer;
     } catch {
       return undefined;
+    } finally {
+      this.#quiet.delete(cancel);
     }
   }
 
@@ -209,12 +221,24 @@ export class ScreenState {
    */
   supersede(part: string): void {
     this.#ticket(part);
+    this.#cancels.get(part)?.abort();
   }
 
-  /** Call when the screen is destroyed; later answers are dropped. */
+  /** Call when the screen is destroyed; later answers are dropped and loads in flight cancelled. */
   dispose(): void {
     this.#disposed = true;
     liveScreens.delete(this);
+    for (const cancel of [...this.#cancels.values(), ...this.#quiet]) cancel.abort();
+    this.#cancels.clear();
+    this.#quiet.clear();
+  }
+
+  /** The signal of a new load of `part`; the older load of it is cancelled. */
+  #cancelFor(part: string): AbortSignal {
+    this.#cancels.get(part)?.abort();
+    const cancel = new AbortController();
+    this.#cancels.set(part, cancel);
+    return cancel.signal;
   }
 
   #ticket(part: string): () => boolean {

@@ -1,5 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { deferred } from '../testing/fakeHost';
+import { deferred, installFakeHost } from '../testing/fakeHost';
+import { api } from './api';
+import { PagedList } from './pagedList.svelte';
 import { ScreenState } from './screen.svelte';
 
 describe('ScreenState.load', () => {
@@ -155,5 +157,65 @@ describe('ScreenState.quietly', () => {
     if (disposed) screen.dispose();
     await expect(pending).resolves.toBe(expected);
     expect(screen.error).toBe('');
+  });
+});
+
+describe('ScreenState cancels GETs nobody waits for', () => {
+  // The host holds every GET; each names itself with a requestId.
+  function heldHost() {
+    const host = installFakeHost({
+      api_request: () => new Promise(() => {}),
+      cancel_request: () => null,
+    });
+    const requestIds = (method: string) =>
+      host.callsOf('api_request')
+        .filter((call) => call.args.method === method)
+        .map((call) => call.args.requestId);
+    const cancelled = () => host.callsOf('cancel_request').map((call) => call.args.requestId);
+    return { host, requestIds, cancelled };
+  }
+
+  it.each([
+    ['load', (screen: ScreenState) => void screen.load(() => api.get('/api/v1/objects'), () => {})],
+    ['refresh', (screen: ScreenState) => void screen.refresh('photos', () => api.get('/api/v1/photos'), () => {})],
+    ['quietly', (screen: ScreenState) => void screen.quietly(() => api.get('/api/v1/offices'))],
+  ])('a %s in flight is cancelled when the screen goes away, with no error shown', async (_, start) => {
+    const { requestIds, cancelled } = heldHost();
+    const screen = new ScreenState();
+    start(screen);
+    await Promise.resolve();
+    expect(cancelled()).toEqual([]);
+    screen.dispose();
+    await Promise.resolve();
+    expect(requestIds('GET')).toHaveLength(1);
+    expect(cancelled()).toEqual(requestIds('GET'));
+    expect(screen.error).toBe('');
+  });
+
+  it('a superseded list load is cancelled, the newest is not', async () => {
+    const { requestIds, cancelled } = heldHost();
+    const screen = new ScreenState();
+    const list = new PagedList<unknown>(screen, (page) => `/api/v1/objects?page=${page}`);
+    list.toPage(2);
+    list.toPage(3);
+    await Promise.resolve();
+    const [older, newer] = requestIds('GET');
+    expect(cancelled()).toEqual([older]);
+    expect(newer).toBeDefined();
+    expect(screen.error).toBe('');
+  });
+
+  it('a write survives leaving its screen', async () => {
+    const { host, cancelled } = heldHost();
+    const save = deferred<unknown>();
+    host.on('api_request', (args) => (args.method === 'POST' ? save.promise : new Promise(() => {})));
+    const screen = new ScreenState();
+    const saving = screen.act(() => api.post('/api/v1/objects', { title: 'Дом' }));
+    screen.dispose();
+    await Promise.resolve();
+    expect(cancelled()).toEqual([]);
+    expect(host.callsOf('api_request')[0]!.args.requestId).toBeUndefined();
+    save.resolve({ id: 1 });
+    expect(await saving).toBe(false); // done, though the screen is gone
   });
 });
