@@ -2,7 +2,8 @@
 
 export { api } from './toolkit/api';
 export { auth } from './toolkit/auth';
-export { confirmed, openExternal, pickFile, pickImages, savePdfAndOpen } from './toolkit/dialogs';
+export { confirmed, openContact, openExternal, pickFile, pickImages, savePdfAndOpen } from './toolkit/dialogs';
+export { mailtoHref, telHref } from './toolkit/contactLinks';
 export {
   NONE,
   formatDate,
@@ -47,6 +48,7 @@ export { textOrNull } from './toolkit/bodies';
 export { NOBODY, memberOptions, tableOptions, type Option } from './inputs/options';
 export { BILLING_RETURN_URL } from './config';
 
+export { default as ContactLink } from './components/ContactLink.svelte';
 export { default as EmptyNote } from './components/EmptyNote.svelte';
 export { default as ErrorLine } from './components/ErrorLine.svelte';
 export { default as ListCard } from './components/ListCard.svelte';
