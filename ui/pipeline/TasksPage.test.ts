@@ -39,6 +39,21 @@ afterEach(() => {
 });
 
 describe('tasks list', () => {
+  it('shows the due time of a late open task in the danger tone, and of a late done task not', async () => {
+    const late = { ...TASKS[0], id: 9, title: 'Просроченная', dueAt: '2020-01-01T09:00:00Z' };
+    const doneLate = { ...TASKS[1], id: 10, title: 'Сделана поздно', dueAt: '2020-01-01T09:00:00Z' };
+    const future = { ...TASKS[0], id: 11, title: 'Впереди', dueAt: '2999-01-01T09:00:00Z' };
+    fakeServer({ 'GET /api/v1/team': () => TEAM, [PAGE_1]: () => ({ items: [late, doneLate, future], total: 3 }) });
+    render(TasksPage, { id: null });
+
+    const dueCell = (title: string) => rowOf(title).getByText(/2020|2999/);
+    expect(await screen.findByText('Просроченная')).toBeInTheDocument();
+    expect(dueCell('Просроченная')).toHaveClass('overdue');
+    expect(dueCell('Сделана поздно')).not.toHaveClass('overdue');
+    expect(dueCell('Впереди')).not.toHaveClass('overdue');
+    expect(dueCell('Впереди')).toHaveClass('muted');
+  });
+
   it('asks for the members first, then shows the rows with names, times and marks', async () => {
     const team = deferred<unknown>();
     const server = serverWithTasks({ 'GET /api/v1/team': () => team.promise });
