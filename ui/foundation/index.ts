@@ -23,7 +23,7 @@ export * from './toolkit/labels';
 export { PAGE_SIZE, pageCount, pageOf, pageQuery, type Page } from './toolkit/pager';
 export { PERMISSIONS, type Permission } from './toolkit/permissions';
 export { phoneMask } from './toolkit/phoneMask';
-export { currentRoute, navigate, routeSegments } from './toolkit/router';
+export { currentRoute, filtersFromRoute, listRoute, navigate, routeQuery, routeSegments } from './toolkit/router';
 export { rowLink } from './toolkit/rowLink';
 export { httpUrl } from './toolkit/urls';
 export { clearSent, clearSentFile } from './toolkit/draft';

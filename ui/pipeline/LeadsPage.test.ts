@@ -124,6 +124,20 @@ describe('leads list', () => {
     ]);
   });
 
+  it('opens with the filters a link put in the route, and unknown keys ignored', async () => {
+    window.location.hash = '#/leads?status=New&manager=2&page=9&sort=x';
+    const server = fakeServer({
+      'GET /api/v1/team': () => TEAM,
+      'GET /api/v1/leads?status=New&manager=2&page=1&pageSize=20': () => ({ items: [ROWS[0]], total: 1 }),
+    });
+    render(LeadsPage, { id: null });
+
+    expect(await screen.findByText('Пётр Иванов')).toBeInTheDocument();
+    expect(server.requests()).toEqual(['GET /api/v1/team', 'GET /api/v1/leads?status=New&manager=2&page=1&pageSize=20']);
+    expect(screen.getByRole('combobox', { name: 'Статус' })).toHaveValue('New');
+    expect(screen.getByRole('combobox', { name: 'Менеджер' })).toHaveValue('2');
+  });
+
   it('keeps the rows and the page when a load fails', async () => {
     const user = userEvent.setup();
     fakeServer({

@@ -21,7 +21,44 @@ export function navigate(path: string): void {
   if (window.location.hash !== hash) window.location.hash = hash;
 }
 
-/** The route's parts between slashes, empty parts dropped. */
+/** The route's parts between slashes, empty parts dropped; the query after "?" is no part. */
 export function routeSegments(route: string): string[] {
-  return route.split('/').filter((segment) => segment !== '');
+  return routePath(route)
+    .split('/')
+    .filter((segment) => segment !== '');
+}
+
+function routePath(route: string): string {
+  const mark = route.indexOf('?');
+  return mark < 0 ? route : route.slice(0, mark);
+}
+
+/** The route's query ("leads?status=New" gives status=New): the filters a link opens a list with. */
+export function routeQuery(route: string): URLSearchParams {
+  const mark = route.indexOf('?');
+  return new URLSearchParams(mark < 0 ? '' : route.slice(mark + 1));
+}
+
+/**
+ * A list's filters as the current route's query sets them: only the keys the
+ * filters have, each as its text; everything else keeps its empty value.
+ */
+export function filtersFromRoute<F extends { [K in keyof F]: string }>(empty: F): F {
+  const query = routeQuery(routeFromHash());
+  const filters = { ...empty };
+  for (const key of Object.keys(empty) as (keyof F & string)[]) {
+    const value = query.get(key);
+    if (value !== null) filters[key] = value as F[typeof key];
+  }
+  return filters;
+}
+
+/** The route of a list opened with these filters; empty filters are left out. */
+export function listRoute(section: string, filters: Readonly<Record<string, string | number | null>>): string {
+  const query = new URLSearchParams();
+  for (const [key, value] of Object.entries(filters)) {
+    if (value !== null && value !== '') query.append(key, String(value));
+  }
+  const text = query.toString();
+  return text ? `${section}?${text}` : section;
 }
