@@ -31,6 +31,7 @@ export { ScreenState, screenState, type ActOptions } from './toolkit/screen.svel
 export { PagedList } from './toolkit/pagedList.svelte';
 export { Modal, Running } from './toolkit/modal.svelte';
 export { SentBody } from './toolkit/sentBody.svelte';
+export { NewRecordMark } from './toolkit/newRecordMark.svelte';
 export {
   TEAM_PATH,
   loadMembers,
@@ -54,6 +55,7 @@ export { default as ErrorLine } from './components/ErrorLine.svelte';
 export { default as ListCard } from './components/ListCard.svelte';
 export { default as ModalBox } from './components/ModalBox.svelte';
 export { default as ModalForm } from './components/ModalForm.svelte';
+export { default as NewRecordNote } from './components/NewRecordNote.svelte';
 export { default as Pager } from './components/Pager.svelte';
 export { default as SpinnerArea } from './components/SpinnerArea.svelte';
 export { default as SuccessLine } from './components/SuccessLine.svelte';

@@ -228,4 +228,31 @@ describe('new lead', () => {
     expect(modal().getByLabelText('Источник')).toHaveValue('Manual');
     expect(modal().getByRole('checkbox', { name: 'Согласие на обработку ПДн' })).toBeChecked();
   });
+
+  it.each([
+    ['among the rows reloaded: its row is marked', [{ ...ROWS[0], id: 99, contactName: 'Ольга' }, ...ROWS], true],
+    ['left out by the filters: a sentence links to it', ROWS, false],
+  ])('a lead created %s', async (_name, reloaded, shown) => {
+    const user = userEvent.setup();
+    const server = fakeServer({ 'GET /api/v1/team': () => TEAM, [FIRST_PAGE]: () => ({ items: ROWS, total: 2 }), [CREATE]: () => ({ id: 99 }) });
+    render(LeadsPage, { id: null });
+    await screen.findByText('Пётр Иванов');
+    expect(document.querySelector('tr.fresh')).toBeNull();
+
+    await user.click(screen.getByRole('button', { name: '+ Новая заявка' }));
+    await user.type(modal().getByLabelText('Имя клиента *'), 'Ольга');
+    server.route(FIRST_PAGE, () => ({ items: reloaded, total: reloaded.length }));
+    await user.click(screen.getByRole('button', { name: 'Создать' }));
+    await screen.findByText('Заявка создана');
+
+    if (shown) {
+      await waitFor(() => expect([...document.querySelectorAll('tr.fresh')].map((row) => row.textContent)).toEqual([expect.stringContaining('Ольга')]));
+      expect(screen.queryByRole('link', { name: 'Открыть заявку #99' })).toBeNull();
+    } else {
+      const link = await screen.findByRole('link', { name: 'Открыть заявку #99' });
+      expect(document.querySelector('tr.fresh')).toBeNull();
+      await user.click(link);
+      expect(window.location.hash).toBe('#/leads/99');
+    }
+  });
 });

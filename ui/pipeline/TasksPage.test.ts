@@ -211,6 +211,33 @@ describe('task modal', () => {
     await waitFor(() => expect(server.requests().slice(2)).toEqual(['POST /api/v1/tasks', PAGE_1]));
   });
 
+  it.each([
+    ['shown by the reloaded page is marked once', true],
+    ['hidden by the filters gets a sentence whose link opens it', false],
+  ])('a created task %s', async (_name, shown) => {
+    const user = userEvent.setup();
+    const made = { id: 50, title: 'Новая встреча', description: null, priority: 'Normal', status: 'New', assignedToUserId: null, dueAt: null };
+    const server = serverWithTasks({ 'POST /api/v1/tasks': () => made });
+    render(TasksPage, { id: null });
+    await screen.findByText('Позвонить клиенту');
+
+    await user.click(screen.getByRole('button', { name: '+ Новая задача' }));
+    await user.type(dialog().getByLabelText('Название *'), 'Новая встреча');
+    server.route(PAGE_1, () => ({ items: shown ? [made, ...TASKS] : TASKS, total: 3 }));
+    await user.click(dialog().getByRole('button', { name: 'Сохранить' }));
+    await screen.findByText('Сохранено');
+
+    if (shown) {
+      await waitFor(() => expect(screen.getByText('Новая встреча').closest('tr')).toHaveClass('fresh'));
+      expect(document.querySelectorAll('tr.fresh')).toHaveLength(1);
+      expect(screen.queryByRole('link', { name: 'Открыть задачу' })).toBeNull();
+    } else {
+      await user.click(await screen.findByRole('link', { name: 'Открыть задачу' }));
+      expect(dialog().getByRole('heading', { name: 'Задача #50' })).toBeInTheDocument();
+      expect(dialog().getByLabelText('Название *')).toHaveValue('Новая встреча');
+    }
+  });
+
   it('edits a task: PUT first, the assignment only after it is answered', async () => {
     const user = userEvent.setup();
     const put = deferred<unknown>();
