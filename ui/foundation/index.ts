@@ -23,7 +23,17 @@ export * from './toolkit/labels';
 export { PAGE_SIZE, pageCount, pageOf, pageQuery, type Page } from './toolkit/pager';
 export { PERMISSIONS, type Permission } from './toolkit/permissions';
 export { phoneMask } from './toolkit/phoneMask';
-export { currentRoute, filtersFromRoute, listRoute, navigate, routeQuery, routeSegments } from './toolkit/router';
+export {
+  currentRoute,
+  filtersFromRoute,
+  goBack,
+  listRoute,
+  navigate,
+  returnTo,
+  routeQuery,
+  routeSegments,
+} from './toolkit/router';
+export { ListReturn, type KeptList } from './toolkit/listReturn.svelte';
 export { rowLink } from './toolkit/rowLink';
 export { httpUrl } from './toolkit/urls';
 export { clearSent, clearSentFile } from './toolkit/draft';

@@ -3,6 +3,7 @@ import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { deferred } from '../foundation/testing/fakeHost';
 import { failWith, fakeServer } from '../foundation/testing/fakeServer';
+import { navigate, returnTo } from '../foundation';
 import LeadsPage from './LeadsPage.svelte';
 
 const TEAM = [
@@ -254,5 +255,60 @@ describe('new lead', () => {
       await user.click(link);
       expect(window.location.hash).toBe('#/leads/99');
     }
+  });
+});
+
+describe('coming back to the list', () => {
+  const PAGE_2 = 'GET /api/v1/leads?status=New&page=2&pageSize=20';
+  const page2 = (name: string) => () => ({ items: [{ ...ROWS[0], id: 60, contactName: name }], total: 41 });
+
+  async function leaveOnPage2(): Promise<ReturnType<typeof fakeServer>> {
+    const user = userEvent.setup();
+    const server = fakeServer({
+      'GET /api/v1/team': () => TEAM,
+      [FIRST_PAGE]: () => ({ items: ROWS, total: 41 }),
+      'GET /api/v1/leads?status=New&page=1&pageSize=20': () => ({ items: ROWS, total: 41 }),
+      [PAGE_2]: page2('Вторая страница'),
+    });
+    const first = render(LeadsPage, { id: null });
+    await screen.findByText('Пётр Иванов');
+    await user.selectOptions(screen.getByRole('combobox', { name: 'Статус' }), 'New');
+    await user.click(await screen.findByRole('button', { name: 'Вперёд →' }));
+    await screen.findByText('Вторая страница');
+    navigate('leads/60');
+    first.unmount();
+    return server;
+  }
+
+  it('by the back link shows the filters, page and rows at once and reloads them quietly', async () => {
+    const server = await leaveOnPage2();
+    const held = server.hold(PAGE_2);
+    server.route(PAGE_2, page2('Обновлённая'));
+    const before = server.requests().length;
+
+    returnTo('leads');
+    render(LeadsPage, { id: null });
+    // Before any answer: the kept rows, no spinner, the filter and the pager as they were.
+    expect(screen.getByText('Вторая страница')).toBeInTheDocument();
+    expect(document.querySelector('.spinner')).toBeNull();
+    expect(screen.getByRole('combobox', { name: 'Статус' })).toHaveValue('New');
+    expect(screen.getByText('Стр. 2 из 3 · всего 41')).toBeInTheDocument();
+    expect(screen.getByRole('cell', { name: 'Анна' })).toBeInTheDocument();
+
+    await waitFor(() => expect(server.requests().slice(before)).toEqual([PAGE_2]));
+    held.release(0);
+    expect(await screen.findByText('Обновлённая')).toBeInTheDocument();
+    expect(document.querySelector('.spinner')).toBeNull();
+  });
+
+  it('by the sidebar or a link starts afresh', async () => {
+    const server = await leaveOnPage2();
+    const before = server.requests().length;
+
+    navigate('leads');
+    render(LeadsPage, { id: null });
+    expect(await screen.findByText('Пётр Иванов')).toBeInTheDocument();
+    expect(screen.getByRole('combobox', { name: 'Статус' })).toHaveValue('');
+    expect(server.requests().slice(before)).toEqual(['GET /api/v1/team', FIRST_PAGE]);
   });
 });

@@ -4,19 +4,48 @@ function routeFromHash(): string {
   return window.location.hash.replace(/^#\/?/, '');
 }
 
+// Set while the route changes because the user goes back (the card's back
+// link, Alt+Left): the list shown next restores what it was left with.
+let returning = false;
+
 /**
  * The route: the location hash after "#" and one optional "/". Follows
  * "hashchange" while anyone listens; the listener goes with the last subscriber.
  */
 export const currentRoute: Readable<string> = readable(routeFromHash(), (set) => {
-  const update = () => set(routeFromHash());
+  const update = () => {
+    set(routeFromHash());
+    // The screen of the new route has been created by now; the return mark goes with it.
+    setTimeout(() => (returning = false), 0);
+  };
   update();
   window.addEventListener('hashchange', update);
   return () => window.removeEventListener('hashchange', update);
 });
 
+/** Whether the screen being created is a return; asking clears it. */
+export function takeReturn(): boolean {
+  const back = returning;
+  returning = false;
+  return back;
+}
+
+/** Back to a list from its card: the list comes back as it was left. */
+export function returnTo(path: string): void {
+  const moving = routeFromHash() !== path.replace(/^\//, '');
+  navigate(path);
+  returning = moving;
+}
+
+/** The route visited before (Alt+Left); a list there comes back as it was left. */
+export function goBack(): void {
+  returning = true;
+  window.history.back();
+}
+
 /** Goes to "#/" + path; a leading "/" on the path makes no difference. */
 export function navigate(path: string): void {
+  returning = false;
   const hash = `#/${path.replace(/^\//, '')}`;
   if (window.location.hash !== hash) window.location.hash = hash;
 }
