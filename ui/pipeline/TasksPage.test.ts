@@ -146,6 +146,22 @@ describe('status and deletion in the row', () => {
     expect(server.requests().slice(2)).toEqual(['PATCH /api/v1/tasks/7/status']);
   });
 
+  it('keeps the table in place while the list catches up after a status change', async () => {
+    const user = userEvent.setup();
+    const server = serverWithTasks({ 'PATCH /api/v1/tasks/7/status': () => null });
+    render(TasksPage, { id: null });
+    await screen.findByText('Позвонить клиенту');
+
+    server.route(PAGE_1, () => ({ items: [{ ...TASKS[0], status: 'Done' }, TASKS[1]], total: 2 }));
+    const reload = server.hold(PAGE_1);
+    await user.selectOptions(rowOf('Позвонить клиенту').getByRole('combobox'), 'Done');
+    await waitFor(() => expect(server.requests().slice(2)).toEqual(['PATCH /api/v1/tasks/7/status', PAGE_1]));
+    expect(document.querySelector('.spinner')).toBeNull();
+    expect(screen.getByText('Заказать выписку')).toBeInTheDocument();
+    await reload.release(0);
+    expect(rowOf('Позвонить клиенту').getByRole('combobox')).toHaveValue('Done');
+  });
+
   it('deletes only after "Удалить задачу?" is confirmed', async () => {
     const user = userEvent.setup();
     const confirm = vi.spyOn(window, 'confirm').mockReturnValue(false);
