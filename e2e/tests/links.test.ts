@@ -37,15 +37,14 @@ e2e.test('the "Новые заявки" tile opens the new leads of the user', a
 });
 
 e2e.test('a phone in the list goes to the dialler and the row stays closed', async (page) => {
-  await page.click({ css: 'nav .navlink', text: 'Заявки' });
-  await page.find(ROW);
+  const listHash = await page.hash();
   const link = await page.find('table tbody a.contact-link[href^="tel:"]');
   const href = await e2e.app.session.execute<string>(`return arguments[0].getAttribute('href');`, [link]);
   await page.click('table tbody a.contact-link[href^="tel:"]');
   const deadline = Date.now() + 10_000;
   while ((await opened.list()).length === 0 && Date.now() < deadline) await new Promise((r) => setTimeout(r, 100));
   assert.deepEqual(await opened.list(), [href]);
-  assert.equal(await page.hash(), '#/leads');
+  assert.equal(await page.hash(), listHash);
 });
 
 e2e.test('a lead card links to its client', async (page) => {
