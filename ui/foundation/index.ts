@@ -2,7 +2,7 @@
 
 export { api } from './toolkit/api';
 export { auth } from './toolkit/auth';
-export { confirmed, openContact, openExternal, pickFile, pickImages, savePdfAndOpen } from './toolkit/dialogs';
+export { UNSAVED_QUESTION, confirmed, openContact, openExternal, pickFile, pickImages, savePdfAndOpen } from './toolkit/dialogs';
 export { mailtoHref, telHref } from './toolkit/contactLinks';
 export {
   NONE,
@@ -27,7 +27,9 @@ export {
   currentRoute,
   filtersFromRoute,
   goBack,
+  guardLeaving,
   listRoute,
+  mayLeave,
   navigate,
   returnTo,
   routeQuery,

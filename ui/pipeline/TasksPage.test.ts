@@ -352,10 +352,21 @@ describe('task modal', () => {
     expect(await screen.findByText('Поле «title»: название задачи не может быть пустым')).toHaveClass('error');
     expect(dialog().getByLabelText('Название *')).toHaveValue(' ');
 
+    // What was typed is not stored: closing asks, and a no keeps it.
+    const confirm = vi.spyOn(window, 'confirm').mockReturnValue(false);
+    await user.click(dialog().getByRole('button', { name: 'Отмена' }));
+    expect(confirm).toHaveBeenCalledWith('Есть несохранённые изменения. Уйти без сохранения?');
+    expect(dialog().getByLabelText('Название *')).toHaveValue(' ');
+    confirm.mockReturnValue(true);
     await user.click(dialog().getByRole('button', { name: 'Отмена' }));
     expect(screen.queryByRole('dialog')).toBeNull();
     await user.click(screen.getByRole('button', { name: '+ Новая задача' }));
     expect(dialog().getByLabelText('Название *')).toHaveValue('');
+    // An untouched form closes without a word.
+    confirm.mockClear();
+    await user.click(dialog().getByRole('button', { name: 'Отмена' }));
+    expect(confirm).not.toHaveBeenCalled();
+    expect(screen.queryByRole('dialog')).toBeNull();
     expect(server.requests().slice(2)).toEqual(['POST /api/v1/tasks']);
   });
 });

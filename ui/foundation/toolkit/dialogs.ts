@@ -65,6 +65,9 @@ export async function savePdfAndOpen(path: string, fileName: string): Promise<bo
   return true;
 }
 
+/** Asked before edits that were not saved are dropped (leaving a card, closing a modal). */
+export const UNSAVED_QUESTION = 'Есть несохранённые изменения. Уйти без сохранения?';
+
 /** The window's native OK/Cancel prompt before a destructive operation. */
 export function confirmed(question: string): boolean {
   return window.confirm(question);

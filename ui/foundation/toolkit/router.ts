@@ -1,4 +1,5 @@
 import { readable, type Readable } from 'svelte/store';
+import { confirmed, UNSAVED_QUESTION } from './dialogs';
 
 function routeFromHash(): string {
   return window.location.hash.replace(/^#\/?/, '');
@@ -23,6 +24,20 @@ export const currentRoute: Readable<string> = readable(routeFromHash(), (set) =>
   return () => window.removeEventListener('hashchange', update);
 });
 
+// Screens whose inputs hold edits not yet saved: leaving asks first.
+const leaveChecks = new Set<() => boolean>();
+
+/** Registers a check of unsaved edits for as long as the screen is shown; gives the unregistration. */
+export function guardLeaving(changed: () => boolean): () => void {
+  leaveChecks.add(changed);
+  return () => leaveChecks.delete(changed);
+}
+
+/** True when nothing unsaved would be lost, or the user agreed to drop it. */
+export function mayLeave(): boolean {
+  return ![...leaveChecks].some((changed) => changed()) || confirmed(UNSAVED_QUESTION);
+}
+
 /** Whether the screen being created is a return; asking clears it. */
 export function takeReturn(): boolean {
   const back = returning;
@@ -32,13 +47,15 @@ export function takeReturn(): boolean {
 
 /** Back to a list from its card: the list comes back as it was left. */
 export function returnTo(path: string): void {
-  const moving = routeFromHash() !== path.replace(/^\//, '');
-  navigate(path);
-  returning = moving;
+  const hash = hashOf(path);
+  if (window.location.hash === hash || !mayLeave()) return;
+  window.location.hash = hash;
+  returning = true;
 }
 
 /** The route visited before (Alt+Left); a list there comes back as it was left. */
 export function goBack(): void {
+  if (!mayLeave()) return;
   returning = true;
   window.history.back();
 }
@@ -46,9 +63,11 @@ export function goBack(): void {
 /** Goes to "#/" + path; a leading "/" on the path makes no difference. */
 export function navigate(path: string): void {
   returning = false;
-  const hash = `#/${path.replace(/^\//, '')}`;
-  if (window.location.hash !== hash) window.location.hash = hash;
+  const hash = hashOf(path);
+  if (window.location.hash !== hash && mayLeave()) window.location.hash = hash;
 }
+
+const hashOf = (path: string): string => `#/${path.replace(/^\//, '')}`;
 
 /** The route's parts between slashes, empty parts dropped; the query after "?" is no part. */
 export function routeSegments(route: string): string[] {
