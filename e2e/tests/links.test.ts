@@ -54,3 +54,20 @@ e2e.test('a lead card links to its client', async (page) => {
   await page.waitForHash(/^#\/clients\/\d+$/);
   await page.find({ css: '.topbar h1', text: 'Клиент', exact: false });
 });
+
+e2e.test('leaving the client card with an edit asks first; a no keeps the edit', async (page) => {
+  const card = await page.hash();
+  await page.find('#client-email');
+  await page.type('#client-email', 'x', { append: true });
+  await page.clickButton('← К списку');
+  assert.equal(await page.waitForDialog(), 'Есть несохранённые изменения. Уйти без сохранения?');
+  await e2e.app.session.dismissAlert();
+  assert.equal(await page.hash(), card);
+  assert.match(await page.valueOf('#client-email'), /x$/);
+  await e2e.screenshot('unsaved-kept');
+
+  await page.clickButton('← К списку');
+  await page.waitForDialog();
+  await e2e.app.session.acceptAlert();
+  await page.waitForHash('#/clients');
+});
