@@ -70,6 +70,8 @@ export class ObjectCard {
   #created = $state(false);
   /** The body the last successful save sent; "Сохранено" speaks of it alone. */
   readonly #sent = new SentBody();
+  /** What is stored of a stored object, as its save body: as loaded, then as last saved. */
+  #stored = $state<string | null>(null);
 
   constructor(id: ObjectId | null) {
     this.id = id;
@@ -136,6 +138,7 @@ export class ObjectCard {
         (answer) => {
           this.attributes = attributesFromAnswer(answer);
           this.#storedValuesLoaded = true;
+          this.#stored = JSON.stringify(updateBody(this.#draft()));
         },
       );
       if (!this.#storedValuesLoaded && this.screen.active) {
@@ -201,6 +204,7 @@ export class ObjectCard {
         const body = updateBody(draft);
         if (await this.screen.act(() => api.put(objectPaths.object(id), body), { success: SAVED })) {
           this.#sent.remember(SAVED, body, () => updateBody(this.#draft()));
+          this.#stored = JSON.stringify(body);
         }
       }
     } finally {
@@ -330,6 +334,11 @@ export class ObjectCard {
 
   dispose(): void {
     this.screen.dispose();
+  }
+
+  /** Whether a stored object's inputs hold edits that are not saved; a failed save leaves them so. */
+  get changed(): boolean {
+    return this.#stored !== null && JSON.stringify(updateBody(this.#draft())) !== this.#stored;
   }
 
   #draft(): ObjectDraft {
