@@ -7,6 +7,7 @@ export { mailtoHref, telHref } from './toolkit/contactLinks';
 export {
   NONE,
   formatDate,
+  formatBytes,
   formatDateTime,
   formatMoney,
   formatNumber,
@@ -44,6 +45,7 @@ export { PagedList } from './toolkit/pagedList.svelte';
 export { Modal, Running } from './toolkit/modal.svelte';
 export { SentBody } from './toolkit/sentBody.svelte';
 export { NewRecordMark } from './toolkit/newRecordMark.svelte';
+export { UploadQueue, fileNameOf, type UploadState } from './toolkit/uploads.svelte';
 export {
   TEAM_PATH,
   loadMembers,
@@ -69,6 +71,7 @@ export { default as ModalBox } from './components/ModalBox.svelte';
 export { default as ModalForm } from './components/ModalForm.svelte';
 export { default as NewRecordNote } from './components/NewRecordNote.svelte';
 export { default as Pager } from './components/Pager.svelte';
+export { default as UploadProgress } from './components/UploadProgress.svelte';
 export { default as SpinnerArea } from './components/SpinnerArea.svelte';
 export { default as SuccessLine } from './components/SuccessLine.svelte';
 export { default as TopBar } from './components/TopBar.svelte';

@@ -12,6 +12,7 @@ import {
   pickImages,
   Running,
   SentBody,
+  UploadQueue,
   savePdfAndOpen,
   ScreenState,
   type Member,
@@ -58,6 +59,8 @@ export class ObjectCard {
 
   /** "Удалить объект" and "+ Добавить": once per press while they run. */
   readonly cardActions = new Running<'delete' | 'addPhotos'>();
+  /** The photos being sent, one after another, with the progress of the one running. */
+  readonly uploads = new UploadQueue();
   /** A photo's cover and delete buttons: one request at a time per photo. */
   readonly photoActions = new Running<Photo['id']>();
 
@@ -251,10 +254,12 @@ export class ObjectCard {
     const files = await this.screen.actFor(() => pickImages(true), { clearError: false });
     if (files === undefined || files.length === 0) return;
     this.screen.error = '';
-    for (const file of files) {
-      if (!this.screen.active) return;
-      await this.screen.act(() => api.upload(objectPaths.photos(id), file, 'file'), { clearError: false });
-    }
+    await this.uploads.run(
+      files,
+      (file, options) => (this.screen.active ? api.upload(objectPaths.photos(id), file, 'file', options) : Promise.resolve()),
+      (err) => this.screen.fail(err),
+    );
+    // Also after a cancel: the photos as the server has them.
     await this.loadPhotos();
   }
 
