@@ -5,11 +5,11 @@ import { deferred, installFakeHost, type FakeHost } from '../foundation/testing/
 import { probeLog } from '../foundation/testing/probeLog';
 import App from './App.svelte';
 
-// The object card is a probe here, to see each screen being created and destroyed.
+// The object card and the offices are probes here, to see each screen being created and destroyed.
 vi.mock('./screens', async (importOriginal) => {
   const original = await importOriginal<typeof import('./screens')>();
   const { default: ProbeScreen } = await import('../foundation/testing/ProbeScreen.svelte');
-  return { SCREENS: { ...original.SCREENS, object: ProbeScreen } };
+  return { SCREENS: { ...original.SCREENS, object: ProbeScreen, offices: ProbeScreen } };
 });
 
 let host: FakeHost;
@@ -191,15 +191,15 @@ describe('shortcuts', () => {
   const mounts = () => probeLog.filter((entry) => entry.startsWith('mount')).length;
 
   it('reload the screen by F5, Ctrl+R or a click on its active section; F5 waits while a text field has focus', async () => {
-    await go('#/objects/1');
+    await go('#/offices');
     const user = await startSignedIn();
     expect(mounts()).toBe(1);
 
     await user.keyboard('{F5}');
     await vi.waitFor(() => expect(mounts()).toBe(2));
-    await user.click(navButton('Объекты'));
+    await user.click(navButton('Офисы'));
     await vi.waitFor(() => expect(mounts()).toBe(3));
-    expect(window.location.hash).toBe('#/objects/1');
+    expect(window.location.hash).toBe('#/offices');
 
     const field = document.createElement('input');
     document.body.append(field);
@@ -210,6 +210,14 @@ describe('shortcuts', () => {
     await user.keyboard('{Control>}r{/Control}');
     await vi.waitFor(() => expect(mounts()).toBe(4));
     field.remove();
+  });
+
+  it('a click on the section of a card shown goes to its list', async () => {
+    await go('#/objects/1');
+    const user = await startSignedIn();
+    await user.click(navButton('Объекты'));
+    await vi.waitFor(() => expect(window.location.hash).toBe('#/objects'));
+    expect(mounts()).toBe(1);
   });
 
   it('open the sections by Ctrl+digit, named in the tooltips, and list themselves on Ctrl+/', async () => {

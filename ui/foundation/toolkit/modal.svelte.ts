@@ -39,9 +39,12 @@ export class Modal<Form> {
     this.open = true;
   }
 
-  /** Whether the inputs differ from what the opening showed (or, after a failed save, still hold it). */
+  /**
+   * Whether the inputs differ from what the opening showed (or, after a failed
+   * save, still hold it). Not while a save of them runs: they are on their way.
+   */
   get changed(): boolean {
-    return this.open && this.#opened !== null && JSON.stringify($state.snapshot(this.form)) !== this.#opened;
+    return this.open && !this.busy && this.#opened !== null && JSON.stringify($state.snapshot(this.form)) !== this.#opened;
   }
 
   /** The user closes: edits that closing would drop are dropped only after a yes. */
