@@ -25,14 +25,15 @@ export class UploadQueue {
 
   /**
    * Sends each file with `send` (which must pass the options on to
-   * `api.upload`). Gives false when the user cancelled; a failure of one file
-   * goes to `failed` and the next file follows.
+   * `api.upload`). A failure of one file goes to `failed` and the next file
+   * follows. Gives how it ended: the files sent, or cancelled by the user.
    */
   async run(
     files: readonly string[],
     send: (file: string, options: { signal: AbortSignal; onProgress: (p: Progress) => void }) => Promise<unknown>,
     failed: (err: unknown) => void,
-  ): Promise<boolean> {
+  ): Promise<{ cancelled: boolean; sent: number }> {
+    let sent = 0;
     try {
       for (const [index, file] of files.entries()) {
         const abort = new AbortController();
@@ -44,12 +45,13 @@ export class UploadQueue {
         };
         try {
           await send(file, { signal: abort.signal, onProgress });
+          sent += 1;
         } catch (err) {
-          if (isCancelled(err)) return false;
+          if (isCancelled(err)) return { cancelled: true, sent };
           failed(err);
         }
       }
-      return true;
+      return { cancelled: false, sent };
     } finally {
       this.#abort = null;
       this.current = null;
