@@ -2,7 +2,7 @@
 // and the way back to a list: Alt+Left and the card's back link bring the list
 // back on the page and at the scroll position it was left at, without the spinner.
 import assert from 'node:assert/strict';
-import { pressKeys } from '../src/desktop-input.ts';
+import { pressKeys, visibleWindows } from '../src/desktop-input.ts';
 import { endToEnd } from '../src/harness.ts';
 
 const e2e = endToEnd(import.meta.url);
@@ -89,4 +89,10 @@ e2e.test('Alt+Left and the back link bring the list back on its third page, scro
     assert.ok(Math.abs((await scrollTop()) - left.scroll) <= 2, `${way}: scrolled back to ${left.scroll}, at ${await scrollTop()}`);
   }
   await e2e.screenshot('back-restored-page3');
+});
+
+e2e.test('Ctrl+Q closes the window', async (page) => {
+  assert.ok((await visibleWindows()).length > 0, 'the window is shown');
+  await pressKeys('ctrl+q');
+  await page.waitUntil('the window to close', async () => (await visibleWindows()).length === 0);
 });
