@@ -14,6 +14,7 @@
 #include "bridge/dispatcher.hpp"
 #include "cli/command_line.hpp"
 #include "platform/gtk/application.hpp"
+#include "platform/gtk/close_guard.hpp"
 #include "platform/gtk/dialogs.hpp"
 #include "platform/gtk/main_window.hpp"
 #include "platform/gtk/opener.hpp"
@@ -72,8 +73,9 @@ struct Host {
                velmar_core::auth::TokenStore(app_id, velmar_core::auth::secret_service_store())),
         pool(pool_size()),
         script_bridge(std::string(config::kPageOrigin)),
+        close_guard(std::string(config::kPageOrigin), script_bridge),
         dispatcher(std::string(config::kWindowLabel),
-                   {client, dialogs, opener, pool, grants, script_bridge}) {
+                   {client, dialogs, opener, pool, grants, script_bridge, close_guard}) {
     script_bridge.set_dispatcher(&dispatcher);
   }
 
@@ -83,6 +85,7 @@ struct Host {
   bridge::FileGrants grants;
   bridge::TaskPool pool;
   gtk::ScriptBridge script_bridge;
+  gtk::CloseGuard close_guard;
   bridge::Dispatcher dispatcher;
   assets::AssetTable assets = assets::embedded_assets();
   std::unique_ptr<gtk::MainWindow> window;
@@ -135,6 +138,7 @@ int run(int argc, char** argv) {
         }
         host->window = std::move(*window);
         host->dialogs.set_parent(host->window->window());
+        host->close_guard.attach(host->window->window(), host->script_bridge.view());
         host->window->show();
         return host->window->window();
       });

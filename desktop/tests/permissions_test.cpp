@@ -9,7 +9,8 @@ TEST(Permissions, MainWindowMayCallExactlyItsCommands) {
   for (const char* allowed :
        {"login", "logout", "auth_status", "api_request", "api_upload", "api_download",
         "plugin:dialog|message", "plugin:dialog|open", "plugin:dialog|save",
-        "plugin:opener|open_url", "plugin:opener|open_path", "plugin:opener|reveal_item_in_dir"}) {
+        "plugin:opener|open_url", "plugin:opener|open_path", "plugin:opener|reveal_item_in_dir",
+        "close_window"}) {
     EXPECT_TRUE(check_permission("main", allowed)) << allowed;
   }
   for (const char* refused :

@@ -24,6 +24,7 @@ struct Services {
   TaskPool& pool;
   FileGrants& grants;
   platform::PageEvents& events;
+  platform::WindowClosing& closing;
 };
 
 // Routes the page's calls: parse, permission check, argument check, then run

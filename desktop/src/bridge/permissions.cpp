@@ -13,7 +13,7 @@ struct WindowPermissions {
   std::span<const std::string_view> commands;
 };
 
-constexpr std::array<std::string_view, 12> kMainWindow{
+constexpr std::array<std::string_view, 13> kMainWindow{
     "login",
     "logout",
     "auth_status",
@@ -26,6 +26,7 @@ constexpr std::array<std::string_view, 12> kMainWindow{
     "plugin:opener|open_url",
     "plugin:opener|open_path",
     "plugin:opener|reveal_item_in_dir",
+    "close_window",
 };
 
 constexpr std::array<WindowPermissions, 1> kWindows{{{"main", kMainWindow}}};

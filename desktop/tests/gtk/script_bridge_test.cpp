@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include "platform/gtk/close_guard.hpp"
 #include "platform/gtk/dialogs.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/opener.hpp"
@@ -24,7 +25,9 @@ class ScriptBridgeTest : public ::testing::Test {
   bridge::FileGrants grants_;
   bridge::TaskPool pool_{1};
   ScriptBridge bridge_{"velmar://app"};
-  bridge::Dispatcher dispatcher_{"main", {client_, dialogs_, opener_, pool_, grants_, bridge_}};
+  CloseGuard close_guard_{"velmar://app", bridge_};
+  bridge::Dispatcher dispatcher_{
+      "main", {client_, dialogs_, opener_, pool_, grants_, bridge_, close_guard_}};
 };
 
 // Evaluates an expression in the view's page and waits for its text.

@@ -1,5 +1,13 @@
 import { confirmed, UNSAVED_QUESTION } from './dialogs';
 
+// The modals open now: closing the window asks when one holds edits.
+const openModals = new Set<{ readonly changed: boolean }>();
+
+/** Whether an open modal holds edits its closing would drop. */
+export function modalEditsUnsaved(): boolean {
+  return [...openModals].some((modal) => modal.changed);
+}
+
 /**
  * One modal of a screen: whether it is open, the form it edits and whether
  * its save runs. Every opening is a lifetime of its own, from `show` to
@@ -37,6 +45,7 @@ export class Modal<Form> {
     this.form = form;
     this.busy = false;
     this.open = true;
+    openModals.add(this);
   }
 
   /**
@@ -58,6 +67,7 @@ export class Modal<Form> {
     this.#life += 1;
     this.busy = false;
     this.open = false;
+    openModals.delete(this);
   }
 
   /**

@@ -33,9 +33,14 @@ export function guardLeaving(changed: () => boolean): () => void {
   return () => leaveChecks.delete(changed);
 }
 
+/** Whether a screen shown holds edits leaving it would drop. */
+export function screenEditsUnsaved(): boolean {
+  return [...leaveChecks].some((changed) => changed());
+}
+
 /** True when nothing unsaved would be lost, or the user agreed to drop it. */
 export function mayLeave(): boolean {
-  return ![...leaveChecks].some((changed) => changed()) || confirmed(UNSAVED_QUESTION);
+  return !screenEditsUnsaved() || confirmed(UNSAVED_QUESTION);
 }
 
 /** Whether the screen being created is a return; asking clears it. */
