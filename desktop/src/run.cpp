@@ -16,6 +16,7 @@
 #include "platform/gtk/application.hpp"
 #include "platform/gtk/close_guard.hpp"
 #include "platform/gtk/dialogs.hpp"
+#include "platform/gtk/file_drop.hpp"
 #include "platform/gtk/main_window.hpp"
 #include "platform/gtk/opener.hpp"
 #include "platform/gtk/script_bridge.hpp"
@@ -74,6 +75,7 @@ struct Host {
         pool(pool_size()),
         script_bridge(std::string(config::kPageOrigin)),
         close_guard(std::string(config::kPageOrigin), script_bridge),
+        file_drop(std::string(config::kPageOrigin), grants, script_bridge),
         dispatcher(std::string(config::kWindowLabel),
                    {client, dialogs, opener, pool, grants, script_bridge, close_guard}) {
     script_bridge.set_dispatcher(&dispatcher);
@@ -86,6 +88,7 @@ struct Host {
   bridge::TaskPool pool;
   gtk::ScriptBridge script_bridge;
   gtk::CloseGuard close_guard;
+  gtk::FileDrop file_drop;
   bridge::Dispatcher dispatcher;
   assets::AssetTable assets = assets::embedded_assets();
   std::unique_ptr<gtk::MainWindow> window;
@@ -139,6 +142,7 @@ int run(int argc, char** argv) {
         host->window = std::move(*window);
         host->dialogs.set_parent(host->window->window());
         host->close_guard.attach(host->window->window(), host->script_bridge.view());
+        host->file_drop.attach(host->script_bridge.view());
         host->window->show();
         return host->window->window();
       });
