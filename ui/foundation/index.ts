@@ -20,6 +20,7 @@ export {
 } from './toolkit/format';
 export { CallCancelled, errorText, isCancelled, type CallOptions, type Progress } from './toolkit/host';
 export { onHostEvent, type HostEvent } from './toolkit/hostEvents';
+export { dropZone, refusalOf, type DropZone, type RefusedDrop } from './toolkit/fileDrop';
 export * from './toolkit/labels';
 export { PAGE_SIZE, pageCount, pageOf, pageQuery, type Page } from './toolkit/pager';
 export { PERMISSIONS, type Permission } from './toolkit/permissions';

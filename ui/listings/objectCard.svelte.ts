@@ -244,14 +244,17 @@ export class ObjectCard {
     if (ok) entry.enabled = enabled;
   }
 
-  /** Several photos at once, one after another; a failed file does not stop the rest, the last failure shows. */
-  addPhotos(): Promise<void> {
-    return this.cardActions.once('addPhotos', () => this.#addPhotos());
+  /**
+   * Several photos at once, one after another; a failed file does not stop the rest, the last failure shows.
+   * Without `dropped` files the open dialog asks for them.
+   */
+  addPhotos(dropped?: string[]): Promise<void> {
+    return this.cardActions.once('addPhotos', () => this.#addPhotos(dropped));
   }
 
-  async #addPhotos(): Promise<void> {
+  async #addPhotos(dropped: string[] | undefined): Promise<void> {
     const id = this.#storedId();
-    const files = await this.screen.actFor(() => pickImages(true), { clearError: false });
+    const files = dropped ?? (await this.screen.actFor(() => pickImages(true), { clearError: false }));
     if (files === undefined || files.length === 0) return;
     this.screen.error = '';
     await this.uploads.run(
