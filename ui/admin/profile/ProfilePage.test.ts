@@ -160,5 +160,30 @@ describe('profile screen', () => {
       expect(screen.getByAltText('avatar')).toHaveAttribute('src', 'http://crm.test/files/9/me.png');
       expect(field('Должность').value).toBe('Риелтор старший');
     });
+
+    it.each([
+      ['one photo dropped is uploaded without the dialog', ['/home/u/me.png'], [], ['/home/u/me.png'], ''],
+      ['two photos dropped are refused: the profile has one', ['/home/u/a.png', '/home/u/b.png'], [], [], 'Для профиля нужна одна фотография: перетащите один файл.'],
+      [
+        'a folder dropped is refused with a sentence',
+        [],
+        [{ name: 'Фото', reason: 'folder' }],
+        [],
+        'Папки не загружаются: «Фото». Перетащите сами фотографии.',
+      ],
+    ])('%s', async (_name, paths, refused, uploaded, error) => {
+      const fake = server({}, { api_upload: () => ({ avatarUrl: null }) });
+      await open();
+      const zone = screen.getByRole('button', { name: 'Изменить фото' }).closest('.drop-zone');
+      expect(zone).not.toBeNull();
+      // The test document lays nothing out: the drop lands on the photo's zone.
+      document.elementFromPoint = () => zone;
+      emitHostEvent('files-dropped', { paths, refused, x: 10, y: 10 });
+
+      if (uploaded.length > 0) await waitFor(() => expect(successLine()).toBe('Фото обновлено'));
+      else await waitFor(() => expect(errorLine()).toBe(error));
+      expect(fake.host.callsOf('api_upload').map((call) => call.args.filePath)).toEqual(uploaded);
+      expect(fake.host.callsOf('plugin:dialog|open')).toHaveLength(0);
+    });
   });
 });
