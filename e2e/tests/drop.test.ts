@@ -92,3 +92,22 @@ e2e.test('two photos dropped on the card upload in order and show; a text file i
   assert.equal(await e2e.app.session.execute<string>('return location.hash;'), '#/objects/1');
   await e2e.screenshot('drop-refused');
 });
+
+e2e.test('a photo dropped on the profile photo becomes the profile photo', async (page) => {
+  const folder = await scratchFolder('velmar-drop-avatar-');
+  const photo = join(folder, 'Я.png');
+  await writeFile(photo, PNG);
+  await e2e.app.session.execute(`location.hash = '#/profile';`);
+  await page.find('#profile-display-name');
+  const since = await e2e.server.mark();
+
+  await dragFiles([photo], '.drop-zone');
+  await page.waitForText('Фото обновлено', '.success');
+  const uploads = (await changesSince(e2e.server, since)).filter((r) => r.method === 'POST');
+  assert.deepEqual(
+    uploads.map((r) => [r.url, (r.body as { multipart: { fileName: string }[] }).multipart[0]?.fileName]),
+    [['/api/v1/profile/avatar', 'Я.png']],
+  );
+  await page.find('img.avatar');
+  await e2e.screenshot('profile-photo-dropped');
+});
