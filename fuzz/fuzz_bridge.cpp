@@ -48,6 +48,11 @@ class NoNotices final : public platform::Notices {
   void signed_out() override {}
 };
 
+class NoClosing final : public platform::WindowClosing {
+ public:
+  void answer(platform::CloseAnswer) override {}
+};
+
 velmar_core::api::ClientOptions on_loop(velmar_core::loop::EventLoop& loop) {
   velmar_core::api::ClientOptions options;
   options.loop = &loop;
@@ -68,8 +73,9 @@ struct Bridge {
   bridge::ConnectionWatch connection{events, [](std::move_only_function<void()>) {}};
   bridge::PendingLink links;
   NoNotices notices;
+  NoClosing closing;
   bridge::Dispatcher dispatcher{
-      "main", {client, dialogs, opener, pool, grants, events, connection, links, notices}};
+      "main", {client, dialogs, opener, pool, grants, events, connection, links, notices, closing}};
 };
 
 struct Answers {

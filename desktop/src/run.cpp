@@ -17,8 +17,10 @@
 #include "bridge/dispatcher.hpp"
 #include "cli/command_line.hpp"
 #include "platform/gtk/application.hpp"
+#include "platform/gtk/close_guard.hpp"
 #include "platform/gtk/desktop_watch.hpp"
 #include "platform/gtk/dialogs.hpp"
+#include "platform/gtk/file_drop.hpp"
 #include "platform/gtk/glib_loop.hpp"
 #include "platform/gtk/main_window.hpp"
 #include "platform/gtk/notifier.hpp"
@@ -107,9 +109,11 @@ struct Host {
         script_bridge(std::string(config::kPageOrigin)),
         notifier(app, client, pool, notices_file(), check_interval,
                  [this](const std::string& route) { open_link(std::string(kLinkPrefix) + route); }),
-        dispatcher(
-            std::string(config::kWindowLabel),
-            {client, dialogs, opener, pool, grants, script_bridge, connection, links, notifier}) {
+        close_guard(std::string(config::kPageOrigin), script_bridge),
+        file_drop(std::string(config::kPageOrigin), grants, script_bridge),
+        dispatcher(std::string(config::kWindowLabel),
+                   {client, dialogs, opener, pool, grants, script_bridge, connection, links,
+                    notifier, close_guard}) {
     script_bridge.set_dispatcher(&dispatcher);
   }
 
@@ -124,6 +128,8 @@ struct Host {
   bridge::TaskPool pool;
   gtk::ScriptBridge script_bridge;
   gtk::Notifier notifier;
+  gtk::CloseGuard close_guard;
+  gtk::FileDrop file_drop;
   bridge::Dispatcher dispatcher;
   assets::AssetTable assets = assets::embedded_assets();
   std::unique_ptr<gtk::MainWindow> window;
@@ -198,6 +204,8 @@ int run(int argc, char** argv) {
         host->network = std::make_unique<gtk::NetworkWatch>(host->script_bridge);
         host->contrast =
             std::make_unique<gtk::ContrastWatch>(host->script_bridge.view(), host->script_bridge);
+        host->close_guard.attach(host->window->window(), host->script_bridge.view());
+        host->file_drop.attach(host->script_bridge.view());
         host->window->show();
         return host->window->window();
       },

@@ -89,6 +89,13 @@ velmar_core::api::ClientOptions on_loop(velmar_core::loop::EventLoop& loop) {
   return options;
 }
 
+// Stands in for the window: keeps the page's answers to a close.
+class RecordedClosing final : public platform::WindowClosing {
+ public:
+  std::vector<platform::CloseAnswer> answers;
+  void answer(platform::CloseAnswer answer) override { answers.push_back(answer); }
+};
+
 // A CRM stand-in on loopback and a dispatcher wired to a real ApiClient.
 class DispatcherTest : public ::testing::Test {
  protected:
@@ -143,9 +150,9 @@ class DispatcherTest : public ::testing::Test {
         velmar_core::auth::TokenStore("velmar-desktop-test", velmar_core::auth::memory_store()),
         on_loop(loop_));
     EXPECT_TRUE(client_->flush_store(10s));  // the (empty) stored sign-in has been read
-    dispatcher_ =
-        std::make_unique<Dispatcher>("main", Services{*client_, dialogs_, opener_, pool_, grants_,
-                                                      events_, connection_, links_, notices_});
+    dispatcher_ = std::make_unique<Dispatcher>(
+        "main", Services{*client_, dialogs_, opener_, pool_, grants_, events_, connection_, links_,
+                         notices_, closing_});
     folder_ = fs::temp_directory_path() / ("velmar-dispatch-" + std::to_string(::getpid()));
     fs::create_directories(folder_);
   }
@@ -225,6 +232,7 @@ class DispatcherTest : public ::testing::Test {
                               }};
   PendingLink links_;
   RecordedNotices notices_;
+  RecordedClosing closing_;
   TaskPool pool_{4};
   std::unique_ptr<Dispatcher> dispatcher_;
   fs::path folder_;
@@ -271,6 +279,9 @@ TEST_F(DispatcherTest, RefusesBadCallsAtOnceNamingCommandAndArgument) {
        "поддерживается"},
       {R"({"cmd":"plugin:opener|reveal_item_in_dir","args":{"path":"relative/x"}})",
        "plugin:opener|reveal_item_in_dir: аргумент «path» должен быть абсолютным путём"},
+      {R"({"cmd":"close_window","args":{}})", "close_window: нет аргумента «answer»"},
+      {R"({"cmd":"close_window","args":{"answer":"now"}})",
+       "close_window: аргумент «answer» должен быть одним из wait, close, stay"},
   };
   for (const auto& c : cases) {
     const Outcome outcome = call_now(c.message);
@@ -280,6 +291,18 @@ TEST_F(DispatcherTest, RefusesBadCallsAtOnceNamingCommandAndArgument) {
   EXPECT_EQ(dialogs_.shown, 0);
   EXPECT_TRUE(opener_.opened.empty());
   EXPECT_TRUE(received_bodies_.empty());
+  EXPECT_TRUE(closing_.answers.empty());
+}
+
+TEST_F(DispatcherTest, CloseAnswersReachTheWindowInOrder) {
+  for (const char* answer : {"wait", "stay", "close"}) {
+    const Outcome outcome =
+        call_now(Json{{"cmd", "close_window"}, {"args", {{"answer", answer}}}}.dump());
+    ASSERT_TRUE(outcome) << answer;
+    EXPECT_EQ(*outcome, Json(nullptr));
+  }
+  EXPECT_EQ(closing_.answers, (std::vector{platform::CloseAnswer::wait, platform::CloseAnswer::stay,
+                                           platform::CloseAnswer::close}));
 }
 
 std::string nested_arrays(std::size_t depth) {
@@ -350,7 +373,7 @@ TEST_F(DispatcherTest, AuthStatusWaitsForTheStoredSignInWithoutHoldingTheCaller)
       velmar_core::auth::TokenStore("velmar-desktop-test",
                                     std::make_shared<velmar_test::SlowStore>(1500ms, memory)));
   Dispatcher dispatcher("main", Services{slow_client, dialogs_, opener_, pool_, grants_, events_,
-                                         connection_, links_, notices_});
+                                         connection_, links_, notices_, closing_});
   auto answer = std::make_shared<std::promise<Outcome>>();
   dispatcher.dispatch(R"({"cmd":"auth_status"})",
                       [answer](Outcome outcome) { answer->set_value(std::move(outcome)); });

@@ -6,10 +6,11 @@ namespace velmar_desktop_lib::bridge {
 namespace {
 
 TEST(Permissions, MainWindowMayCallExactlyItsCommands) {
-  for (const char* allowed : {"login", "logout", "auth_status", "take_link", "set_notifications",
-                              "api_request", "api_upload", "api_download", "plugin:dialog|message",
-                              "plugin:dialog|open", "plugin:dialog|save", "plugin:opener|open_url",
-                              "plugin:opener|open_path", "plugin:opener|reveal_item_in_dir"}) {
+  for (const char* allowed :
+       {"login", "logout", "auth_status", "take_link", "set_notifications", "api_request",
+        "api_upload", "api_download", "cancel_request", "plugin:dialog|message",
+        "plugin:dialog|open", "plugin:dialog|save", "plugin:opener|open_url",
+        "plugin:opener|open_path", "plugin:opener|reveal_item_in_dir", "close_window"}) {
     EXPECT_TRUE(check_permission("main", allowed)) << allowed;
   }
   for (const char* refused :

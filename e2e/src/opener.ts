@@ -1,4 +1,5 @@
-// Stands in for the user's browser: a default application for http(s) addresses
+// Stands in for the user's browser, dialler and mail program: a default
+// application for http(s), tel and mailto addresses
 // that writes each address it is given to a file instead of opening it. The
 // app's real system opener (GIO) then runs unchanged. Call before the harness
 // starts the driver, so the app inherits the settings.
@@ -31,13 +32,13 @@ export async function recordExternalOpens(): Promise<OpenedAddresses> {
       'Name=Test browser',
       `Exec=${browser} %u`,
       'NoDisplay=true',
-      'MimeType=x-scheme-handler/http;x-scheme-handler/https;',
+      'MimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/tel;x-scheme-handler/mailto;',
       '',
     ].join('\n'),
   );
   await writeFile(
     join(dir, 'config/mimeapps.list'),
-    `[Default Applications]\nx-scheme-handler/http=${DESKTOP_ID}\nx-scheme-handler/https=${DESKTOP_ID}\n`,
+    ['http', 'https', 'tel', 'mailto'].reduce((text, scheme) => `${text}x-scheme-handler/${scheme}=${DESKTOP_ID}\n`, '[Default Applications]\n'),
   );
   process.env.XDG_CONFIG_HOME = join(dir, 'config');
   process.env.XDG_DATA_DIRS = `${join(dir, 'data')}:${process.env.XDG_DATA_DIRS || '/usr/local/share:/usr/share'}`;

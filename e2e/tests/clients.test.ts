@@ -128,5 +128,8 @@ e2e.test("a lead of the client opens the lead's card", async (page) => {
   const first = await page.find('.card table tbody tr.clickable td:first-child');
   const leadId = (await e2e.app.session.text(first)).replace('#', '');
   await page.click({ css: '.card table tbody tr.clickable td', text: `#${leadId}`, exact: true });
+  // The refused empty name is still in the input, not stored: leaving asks first.
+  assert.equal(await page.waitForDialog(), 'Есть несохранённые изменения. Уйти без сохранения?');
+  await e2e.app.session.acceptAlert();
   await page.waitForHash(`#/leads/${leadId}`);
 });

@@ -99,7 +99,10 @@ e2e.test('a refused save stays in the modal; delete an office after confirming',
   await page.clickButton('Сохранить');
   await page.waitForText('Офис «Офис в Химках» уже есть', '.error');
   assert.equal(await page.valueOf('#office-name'), 'Офис в Химках');
+  // The refused name is not stored: closing asks before dropping it.
   await page.clickButton('Отмена');
+  assert.equal(await page.waitForDialog(), 'Есть несохранённые изменения. Уйти без сохранения?');
+  await e2e.app.session.acceptAlert();
   await closed('.modal');
 
   const since = await e2e.server.mark();

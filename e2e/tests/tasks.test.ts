@@ -208,7 +208,10 @@ e2e.test('a save closed on a slow network leaves the modal opened since alone', 
   } finally {
     await e2e.server.latency(0);
   }
+  // "(2)" was typed and never saved: closing asks first.
   await page.clickButton('Отмена');
+  assert.equal(await page.waitForDialog(), 'Есть несохранённые изменения. Уйти без сохранения?');
+  await e2e.app.session.acceptAlert();
   await page.waitForGone('.modal');
 });
 
@@ -232,5 +235,7 @@ e2e.test('a due time typed only in part is refused with a sentence, and nothing 
   await e2e.screenshot('task-modal-half-typed-due');
   assert.deepEqual(await sent(since), [], 'nothing sent');
   await page.clickButton('Отмена');
+  assert.equal(await page.waitForDialog(), 'Есть несохранённые изменения. Уйти без сохранения?');
+  await e2e.app.session.acceptAlert();
   await page.waitForGone('.modal');
 });

@@ -247,6 +247,9 @@ e2e.test("member 4's late save never closes member 5's card opened since", async
   } finally {
     await e2e.server.latency(0);
   }
+  // The comment typed in member 5's card was never saved: closing asks first.
   await page.clickButton('Отмена');
+  assert.equal(await page.waitForDialog(), 'Есть несохранённые изменения. Уйти без сохранения?');
+  await e2e.app.session.acceptAlert();
   await closed('.modal');
 });

@@ -1,4 +1,4 @@
-import { render, screen, within } from '@testing-library/svelte';
+import { render, screen, waitFor, within } from '@testing-library/svelte';
 import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { failWith, fakeServer } from '../foundation/testing/fakeServer';
@@ -53,6 +53,26 @@ describe('dashboard', () => {
 
     await userEvent.setup().click(row);
     expect(window.location.hash).toBe('#/leads/41');
+  });
+
+  it.each([
+    ['known to the team', { email: 'anna@agency.ru' }, () => [{ id: 4, email: 'anna@agency.ru' }], '#/leads?status=New&manager=4'],
+    ['not found in the team', { email: 'anna@agency.ru' }, () => [{ id: 5, email: 'boris@agency.ru' }], '#/leads?status=New'],
+    ['whose team fails to load', { email: 'anna@agency.ru' }, failWith('нет доступа'), '#/leads?status=New'],
+  ])('a tile opens its list filtered to a user %s', async (_name, profile, team, hash) => {
+    const user = userEvent.setup();
+    const server = fakeServer({
+      [DASHBOARD]: () => ({ kpis: { myNewLeads: 2 }, recentLeads: [] }),
+      'GET /api/v1/profile': () => profile,
+      'GET /api/v1/team': team,
+    });
+    render(DashboardPage, { id: null });
+
+    const tile = await screen.findByRole('button', { name: /Новые заявки/ });
+    expect(screen.queryByRole('button', { name: /Просмотры/ })).toBeNull();
+    expect(server.requests()).toEqual([DASHBOARD]);
+    await user.click(tile);
+    await waitFor(() => expect(window.location.hash).toBe(hash));
   });
 
   it.each([

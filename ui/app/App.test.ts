@@ -5,11 +5,11 @@ import { deferred, emitHostEvent, installFakeHost, type FakeHost } from '../foun
 import { probeLog } from '../foundation/testing/probeLog';
 import App from './App.svelte';
 
-// The object card is a probe here, to see each screen being created and destroyed.
+// The object card and the offices are probes here, to see each screen being created and destroyed.
 vi.mock('./screens', async (importOriginal) => {
   const original = await importOriginal<typeof import('./screens')>();
   const { default: ProbeScreen } = await import('../foundation/testing/ProbeScreen.svelte');
-  return { SCREENS: { ...original.SCREENS, object: ProbeScreen } };
+  return { SCREENS: { ...original.SCREENS, object: ProbeScreen, offices: ProbeScreen } };
 });
 
 let host: FakeHost;
@@ -184,6 +184,58 @@ describe('route table', () => {
     await vi.waitFor(() => expect(heading()).toHaveTextContent('Задачи'));
     expect(probeLog.filter((entry) => entry.startsWith('mount'))).toEqual(['mount 1', 'mount 2']);
     expect(probeLog.filter((entry) => entry === 'destroy')).toHaveLength(2);
+  });
+});
+
+describe('shortcuts', () => {
+  const mounts = () => probeLog.filter((entry) => entry.startsWith('mount')).length;
+
+  it('reload the screen by F5, Ctrl+R or a click on its active section; F5 waits while a text field has focus', async () => {
+    await go('#/offices');
+    const user = await startSignedIn();
+    expect(mounts()).toBe(1);
+
+    await user.keyboard('{F5}');
+    await vi.waitFor(() => expect(mounts()).toBe(2));
+    await user.click(navButton('Офисы'));
+    await vi.waitFor(() => expect(mounts()).toBe(3));
+    expect(window.location.hash).toBe('#/offices');
+
+    const field = document.createElement('input');
+    document.body.append(field);
+    field.focus();
+    await user.keyboard('{F5}');
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(mounts()).toBe(3);
+    await user.keyboard('{Control>}r{/Control}');
+    await vi.waitFor(() => expect(mounts()).toBe(4));
+    field.remove();
+  });
+
+  it('a click on the section of a card shown goes to its list', async () => {
+    await go('#/objects/1');
+    const user = await startSignedIn();
+    await user.click(navButton('Объекты'));
+    await vi.waitFor(() => expect(window.location.hash).toBe('#/objects'));
+    expect(mounts()).toBe(1);
+  });
+
+  it('open the sections by Ctrl+digit, named in the tooltips, and list themselves on Ctrl+/', async () => {
+    const user = await startSignedIn();
+    expect(navButton('Заявки')).toHaveAttribute('title', 'Ctrl+3');
+    expect(navButton('Команда')).toHaveAttribute('title', 'Ctrl+9');
+    expect(navButton('Офисы')).not.toHaveAttribute('title');
+
+    await user.keyboard('{Control>}3{/Control}');
+    await vi.waitFor(() => expect(window.location.hash).toBe('#/leads'));
+    await user.keyboard('{Control>}/{/Control}');
+    const help = screen.getByRole('dialog', { name: 'Сочетания клавиш' });
+    expect(within(help).getByText('Ctrl+1 … Ctrl+9')).toBeInTheDocument();
+    // A dialog keeps the keys: no section changes behind it.
+    await user.keyboard('{Control>}5{/Control}');
+    expect(window.location.hash).toBe('#/leads');
+    await user.click(within(help).getByRole('button', { name: 'Закрыть' }));
+    expect(screen.queryByRole('dialog')).toBeNull();
   });
 });
 

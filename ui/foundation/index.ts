@@ -2,10 +2,12 @@
 
 export { api } from './toolkit/api';
 export { auth } from './toolkit/auth';
-export { confirmed, openExternal, pickFile, pickImages, savePdfAndOpen } from './toolkit/dialogs';
+export { UNSAVED_QUESTION, confirmed, openContact, openExternal, pickFile, pickImages, savePdfAndOpen } from './toolkit/dialogs';
+export { mailtoHref, telHref } from './toolkit/contactLinks';
 export {
   NONE,
   formatDate,
+  formatBytes,
   formatDateTime,
   formatMoney,
   formatNumber,
@@ -20,11 +22,24 @@ export { CallCancelled, errorText, isCancelled, type CallOptions, type Progress 
 export { onHostEvent, type HostEvent } from './toolkit/hostEvents';
 export { LINK_SCHEME, appLink, takeLink } from './toolkit/links';
 export { applyNotifications, notificationsOn, setNotifications } from './toolkit/notifications';
+export { dropZone, refusalOf, type DropZone, type RefusedDrop } from './toolkit/fileDrop';
 export * from './toolkit/labels';
 export { PAGE_SIZE, pageCount, pageOf, pageQuery, type Page } from './toolkit/pager';
 export { PERMISSIONS, type Permission } from './toolkit/permissions';
 export { phoneMask } from './toolkit/phoneMask';
-export { currentRoute, navigate, routeSegments } from './toolkit/router';
+export {
+  currentRoute,
+  filtersFromRoute,
+  goBack,
+  guardLeaving,
+  listRoute,
+  mayLeave,
+  navigate,
+  returnTo,
+  routeQuery,
+  routeSegments,
+} from './toolkit/router';
+export { ListReturn, type KeptList } from './toolkit/listReturn.svelte';
 export { rowLink } from './toolkit/rowLink';
 export { httpUrl } from './toolkit/urls';
 export { clearSent, clearSentFile } from './toolkit/draft';
@@ -33,6 +48,8 @@ export { Connection, RETRY_EVERY_MS, RETRY_PAUSES_MS, retryPause } from './toolk
 export { PagedList } from './toolkit/pagedList.svelte';
 export { Modal, Running } from './toolkit/modal.svelte';
 export { SentBody } from './toolkit/sentBody.svelte';
+export { NewRecordMark } from './toolkit/newRecordMark.svelte';
+export { UploadQueue, fileNameOf, type UploadState } from './toolkit/uploads.svelte';
 export {
   TEAM_PATH,
   loadMembers,
@@ -52,12 +69,15 @@ export { BILLING_RETURN_URL } from './config';
 
 export { default as ActionsHeader } from './components/ActionsHeader.svelte';
 export { default as CopyLinkButton } from './components/CopyLinkButton.svelte';
+export { default as ContactLink } from './components/ContactLink.svelte';
 export { default as EmptyNote } from './components/EmptyNote.svelte';
 export { default as ErrorLine } from './components/ErrorLine.svelte';
 export { default as ListCard } from './components/ListCard.svelte';
 export { default as ModalBox } from './components/ModalBox.svelte';
 export { default as ModalForm } from './components/ModalForm.svelte';
+export { default as NewRecordNote } from './components/NewRecordNote.svelte';
 export { default as Pager } from './components/Pager.svelte';
+export { default as UploadProgress } from './components/UploadProgress.svelte';
 export { default as SpinnerArea } from './components/SpinnerArea.svelte';
 export { default as SuccessLine } from './components/SuccessLine.svelte';
 export { default as TopBar } from './components/TopBar.svelte';

@@ -251,6 +251,29 @@ describe('saving a stored object', () => {
     expect(field('Название').value).toBe('Дом у реки!!!');
     expect(screen.queryByText('Сохранено')).toBeNull();
   });
+
+  it('asks before leaving with edits not saved, and not once they are saved', async () => {
+    const user = userEvent.setup();
+    const confirm = vi.spyOn(window, 'confirm').mockReturnValue(false);
+    const server = storedObjectServer({ 'PUT /api/v1/objects/7': failWith('Сбой') });
+    window.location.hash = '#/objects/7';
+    await openCard(7);
+    await waitFor(() => expect(saveButton()).toBeEnabled());
+
+    await user.type(field('Название'), '!');
+    await user.click(saveButton());
+    await screen.findByText('Сбой');
+    await user.click(screen.getByRole('button', { name: '← К списку' }));
+    expect(confirm).toHaveBeenCalledWith('Есть несохранённые изменения. Уйти без сохранения?');
+    expect(window.location.hash).toBe('#/objects/7');
+
+    server.route('PUT /api/v1/objects/7', () => null);
+    await user.click(saveButton());
+    await screen.findByText('Сохранено');
+    await user.click(screen.getByRole('button', { name: '← К списку' }));
+    expect(confirm).toHaveBeenCalledTimes(1);
+    expect(window.location.hash).toBe('#/objects');
+  });
 });
 
 describe('address suggestions', () => {

@@ -1,7 +1,7 @@
 import { fireEvent, render, screen, waitFor, within } from '@testing-library/svelte';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { deferred } from '../foundation/testing/fakeHost';
+import { deferred, emitHostEvent } from '../foundation/testing/fakeHost';
 import { storedObjectServer } from './cardFixtures';
 import { failWith } from '../foundation/testing/fakeServer';
 import ObjectCardPage from './ObjectCardPage.svelte';
@@ -133,11 +133,45 @@ describe('photos', () => {
         path: '/api/v1/objects/7/photos',
         filePath,
         field: 'file',
+        requestId: expect.stringMatching(/^r\d+$/),
       })),
     );
     expect(server.host.callsOf('plugin:dialog|open')[0]?.args).toMatchObject({ options: { multiple: true } });
     expect(errorLine()).toBe('Файл слишком большой');
     expect(server.requests().filter((r) => r === 'GET /api/v1/objects/7/photos')).toHaveLength(2);
+  });
+
+  it('shows the bytes sent of a long upload, and "Отменить" stops it and the files after it', async () => {
+    const user = userEvent.setup();
+    const first = deferred<unknown>();
+    const server = storedObjectServer(
+      { 'GET /api/v1/objects/7/photos': () => [PHOTOS[0]] },
+      {
+        'plugin:dialog|open': () => ['/p/дом/a.jpg', '/p/b.jpg'],
+        api_upload: () => first.promise,
+        cancel_request: () => null,
+      },
+    );
+    await openCard();
+    await user.click(screen.getByRole('button', { name: '+ Добавить' }));
+    await waitFor(() => expect(server.host.callsOf('api_upload')).toHaveLength(1));
+    const requestId = server.host.callsOf('api_upload')[0]?.args.requestId;
+    // Progress of another call is not this one's.
+    emitHostEvent('progress', { requestId: 'r999', done: 7, total: 9 });
+    emitHostEvent('progress', { requestId, done: 1536, total: 3 * 1024 * 1024 });
+
+    const bar = await screen.findByRole('status');
+    expect(bar).toHaveTextContent('1 из 2: a.jpg');
+    expect(bar).toHaveTextContent('1,5 КБ из 3,0 МБ');
+    expect(within(bar).getByRole('progressbar')).toHaveAttribute('value', '1536');
+
+    await user.click(within(bar).getByRole('button', { name: 'Отменить' }));
+    await waitFor(() => expect(screen.queryByRole('status')).toBeNull());
+    expect(server.host.callsOf('cancel_request').map((c) => c.args)).toEqual([{ requestId }]);
+    expect(server.host.callsOf('api_upload')).toHaveLength(1);
+    await waitFor(() => expect(server.requests().filter((r) => r === 'GET /api/v1/objects/7/photos')).toHaveLength(2));
+    expect(errorLine()).toBe('');
+    expect(screen.getByRole('button', { name: '+ Добавить' })).toBeEnabled();
   });
 
   it('sends nothing when the dialog is cancelled', async () => {

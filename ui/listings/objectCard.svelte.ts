@@ -12,6 +12,7 @@ import {
   pickImages,
   Running,
   SentBody,
+  UploadQueue,
   savePdfAndOpen,
   ScreenState,
   type Member,
@@ -58,6 +59,8 @@ export class ObjectCard {
 
   /** "Удалить объект" and "+ Добавить": once per press while they run. */
   readonly cardActions = new Running<'delete' | 'addPhotos'>();
+  /** The photos being sent, one after another, with the progress of the one running. */
+  readonly uploads = new UploadQueue();
   /** A photo's cover and delete buttons: one request at a time per photo. */
   readonly photoActions = new Running<Photo['id']>();
 
@@ -70,6 +73,8 @@ export class ObjectCard {
   #created = $state(false);
   /** The body the last successful save sent; "Сохранено" speaks of it alone. */
   readonly #sent = new SentBody();
+  /** What is stored of a stored object, as its save body: as loaded, then as last saved. */
+  #stored = $state<string | null>(null);
 
   constructor(id: ObjectId | null) {
     this.id = id;
@@ -136,6 +141,7 @@ export class ObjectCard {
         (answer) => {
           this.attributes = attributesFromAnswer(answer);
           this.#storedValuesLoaded = true;
+          this.#stored = JSON.stringify(updateBody(this.#draft()));
         },
       );
       if (!this.#storedValuesLoaded && this.screen.active) {
@@ -201,6 +207,7 @@ export class ObjectCard {
         const body = updateBody(draft);
         if (await this.screen.act(() => api.put(objectPaths.object(id), body), { success: SAVED })) {
           this.#sent.remember(SAVED, body, () => updateBody(this.#draft()));
+          this.#stored = JSON.stringify(body);
         }
       }
     } finally {
@@ -237,20 +244,25 @@ export class ObjectCard {
     if (ok) entry.enabled = enabled;
   }
 
-  /** Several photos at once, one after another; a failed file does not stop the rest, the last failure shows. */
-  addPhotos(): Promise<void> {
-    return this.cardActions.once('addPhotos', () => this.#addPhotos());
+  /**
+   * Several photos at once, one after another; a failed file does not stop the rest, the last failure shows.
+   * Without `dropped` files the open dialog asks for them.
+   */
+  addPhotos(dropped?: string[]): Promise<void> {
+    return this.cardActions.once('addPhotos', () => this.#addPhotos(dropped));
   }
 
-  async #addPhotos(): Promise<void> {
+  async #addPhotos(dropped: string[] | undefined): Promise<void> {
     const id = this.#storedId();
-    const files = await this.screen.actFor(() => pickImages(true), { clearError: false });
+    const files = dropped ?? (await this.screen.actFor(() => pickImages(true), { clearError: false }));
     if (files === undefined || files.length === 0) return;
     this.screen.error = '';
-    for (const file of files) {
-      if (!this.screen.active) return;
-      await this.screen.act(() => api.upload(objectPaths.photos(id), file, 'file'), { clearError: false });
-    }
+    await this.uploads.run(
+      files,
+      (file, options) => (this.screen.active ? api.upload(objectPaths.photos(id), file, 'file', options) : Promise.resolve()),
+      (err) => this.screen.fail(err),
+    );
+    // Also after a cancel: the photos as the server has them.
     await this.loadPhotos();
   }
 
@@ -330,6 +342,11 @@ export class ObjectCard {
 
   dispose(): void {
     this.screen.dispose();
+  }
+
+  /** Whether a stored object's inputs hold edits that are not saved; a failed save leaves them so. */
+  get changed(): boolean {
+    return this.#stored !== null && JSON.stringify(updateBody(this.#draft())) !== this.#stored;
   }
 
   #draft(): ObjectDraft {

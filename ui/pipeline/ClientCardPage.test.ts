@@ -1,6 +1,6 @@
 import { render, screen, within } from '@testing-library/svelte';
 import userEvent from '@testing-library/user-event';
-import { beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { deferred } from '../foundation/testing/fakeHost';
 import { failWith, fakeServer } from '../foundation/testing/fakeServer';
 import ClientCardPage from './ClientCardPage.svelte';
@@ -22,6 +22,9 @@ const saveButton = () => screen.getByRole('button', { name: /^(Сохранит�
 
 beforeEach(() => {
   window.location.hash = '#/clients/9';
+});
+afterEach(() => {
+  vi.restoreAllMocks();
 });
 
 describe('client card', () => {
@@ -134,5 +137,53 @@ describe('client card', () => {
     render(ClientCardPage, { id: NaN });
     expect(await screen.findByText('Клиент не найден')).toHaveClass('error');
     expect(server.requests()).toEqual([]);
+  });
+});
+
+describe('unsaved edits', () => {
+  const QUESTION = 'Есть несохранённые изменения. Уйти без сохранения?';
+
+  it('asks before leaving with edits; a refused save keeps the mark, a saved one clears it', async () => {
+    const user = userEvent.setup();
+    const confirm = vi.spyOn(window, 'confirm').mockReturnValue(false);
+    const server = fakeServer({ [GET]: () => CLIENT, [PUT]: failWith('Некорректный email') });
+    render(ClientCardPage, { id: 9 });
+
+    const back = screen.getByRole('button', { name: '← К списку' });
+    await user.type(await screen.findByLabelText('Email'), 'x');
+    await user.click(back);
+    expect(confirm).toHaveBeenCalledWith(QUESTION);
+    expect(window.location.hash).toBe('#/clients/9');
+    // Typed back to what is stored: nothing to lose.
+    await user.type(screen.getByLabelText('Email'), '{Backspace}');
+    confirm.mockClear();
+    await user.click(screen.getByText('#31'));
+    expect(confirm).not.toHaveBeenCalled();
+    expect(window.location.hash).toBe('#/leads/31');
+    window.location.hash = '#/clients/9';
+
+    await user.type(screen.getByLabelText('Email'), 'x');
+    await user.click(saveButton());
+    await screen.findByText('Некорректный email');
+    await user.click(back);
+    expect(confirm).toHaveBeenCalledTimes(1);
+    expect(window.location.hash).toBe('#/clients/9');
+
+    server.route(PUT, () => null);
+    await user.click(saveButton());
+    await screen.findByText('Сохранено');
+    await user.click(back);
+    expect(confirm).toHaveBeenCalledTimes(1);
+    expect(window.location.hash).toBe('#/clients');
+  });
+
+  it('leaves with the edits dropped after a yes', async () => {
+    const user = userEvent.setup();
+    vi.spyOn(window, 'confirm').mockReturnValue(true);
+    fakeServer({ [GET]: () => CLIENT });
+    render(ClientCardPage, { id: 9 });
+    await user.type(await screen.findByLabelText('Email'), 'x');
+    await user.click(screen.getByRole('button', { name: '← К списку' }));
+    expect(window.location.hash).toBe('#/clients');
   });
 });

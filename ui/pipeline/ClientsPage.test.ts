@@ -39,6 +39,25 @@ describe('clients list', () => {
     expect(window.location.hash).toBe('#/clients/9');
   });
 
+  it('hands a phone or an e-mail to the system opener without opening the client', async () => {
+    const user = userEvent.setup();
+    const server = fakeServer({ [pagePath(1)]: () => ({ items: ROWS, total: 2 }) }, { 'plugin:opener|open_url': () => null });
+    render(ClientsPage, { id: null });
+
+    const phone = await screen.findByRole('link', { name: '+7 (916) 111-22-33' });
+    expect(phone).toHaveAttribute('href', 'tel:+79161112233');
+    await user.click(phone);
+    await user.click(screen.getByRole('link', { name: 'anna@mail.ru' }));
+    expect(server.host.callsOf('plugin:opener|open_url').map((call) => call.args)).toEqual([
+      { url: 'tel:+79161112233' },
+      { url: 'mailto:anna@mail.ru' },
+    ]);
+    expect(window.location.hash).toBe('#/clients');
+    // A row without them has no link at all.
+    const bare = screen.getByText('Олег Рыбин').closest('tr') as HTMLElement;
+    expect(within(bare).queryByRole('link')).toBeNull();
+  });
+
   it('searches on Enter or "Найти" from page 1, with the text as typed', async () => {
     const user = userEvent.setup();
     const server = fakeServer({});

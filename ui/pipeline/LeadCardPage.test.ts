@@ -100,6 +100,17 @@ describe('lead card: what it shows', () => {
     expect(window.location.hash).toBe('#/objects/14');
   });
 
+  it('links to its client and to its object by the title', async () => {
+    openCard({ ...LEAD, clientId: 3, objectTitle: '2-к квартира, 54 м²' });
+    const details = (await screen.findByRole('heading', { name: 'Пётр Иванов' })).closest('.card') as HTMLElement;
+
+    const client = within(details).getByRole('link', { name: 'Карточка клиента' });
+    const object = within(details).getByRole('link', { name: '2-к квартира, 54 м²' });
+    expect([client, object].map((link) => link.getAttribute('href'))).toEqual(['#/clients/3', '#/objects/14']);
+    client.click();
+    expect(window.location.hash).toBe('#/clients/3');
+  });
+
   it.each([
     ['without activities, object or message', { activities: undefined, objectId: null, message: null }],
     ['with an empty history', { activities: [], objectId: undefined, message: '' }],

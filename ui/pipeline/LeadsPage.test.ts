@@ -3,6 +3,7 @@ import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { deferred } from '../foundation/testing/fakeHost';
 import { failWith, fakeServer } from '../foundation/testing/fakeServer';
+import { navigate, returnTo } from '../foundation';
 import LeadsPage from './LeadsPage.svelte';
 
 const TEAM = [
@@ -124,6 +125,20 @@ describe('leads list', () => {
     ]);
   });
 
+  it('opens with the filters a link put in the route, and unknown keys ignored', async () => {
+    window.location.hash = '#/leads?status=New&manager=2&page=9&sort=x';
+    const server = fakeServer({
+      'GET /api/v1/team': () => TEAM,
+      'GET /api/v1/leads?status=New&manager=2&page=1&pageSize=20': () => ({ items: [ROWS[0]], total: 1 }),
+    });
+    render(LeadsPage, { id: null });
+
+    expect(await screen.findByText('Пётр Иванов')).toBeInTheDocument();
+    expect(server.requests()).toEqual(['GET /api/v1/team', 'GET /api/v1/leads?status=New&manager=2&page=1&pageSize=20']);
+    expect(screen.getByRole('combobox', { name: 'Статус' })).toHaveValue('New');
+    expect(screen.getByRole('combobox', { name: 'Менеджер' })).toHaveValue('2');
+  });
+
   it('keeps the rows and the page when a load fails', async () => {
     const user = userEvent.setup();
     fakeServer({
@@ -213,5 +228,87 @@ describe('new lead', () => {
     expect(modal().getByLabelText('Имя клиента *')).toHaveValue('');
     expect(modal().getByLabelText('Источник')).toHaveValue('Manual');
     expect(modal().getByRole('checkbox', { name: 'Согласие на обработку ПДн' })).toBeChecked();
+  });
+
+  it.each([
+    ['among the rows reloaded: its row is marked', [{ ...ROWS[0], id: 99, contactName: 'Ольга' }, ...ROWS], true],
+    ['left out by the filters: a sentence links to it', ROWS, false],
+  ])('a lead created %s', async (_name, reloaded, shown) => {
+    const user = userEvent.setup();
+    const server = fakeServer({ 'GET /api/v1/team': () => TEAM, [FIRST_PAGE]: () => ({ items: ROWS, total: 2 }), [CREATE]: () => ({ id: 99 }) });
+    render(LeadsPage, { id: null });
+    await screen.findByText('Пётр Иванов');
+    expect(document.querySelector('tr.fresh')).toBeNull();
+
+    await user.click(screen.getByRole('button', { name: '+ Новая заявка' }));
+    await user.type(modal().getByLabelText('Имя клиента *'), 'Ольга');
+    server.route(FIRST_PAGE, () => ({ items: reloaded, total: reloaded.length }));
+    await user.click(screen.getByRole('button', { name: 'Создать' }));
+    await screen.findByText('Заявка создана');
+
+    if (shown) {
+      await waitFor(() => expect([...document.querySelectorAll('tr.fresh')].map((row) => row.textContent)).toEqual([expect.stringContaining('Ольга')]));
+      expect(screen.queryByRole('link', { name: 'Открыть заявку #99' })).toBeNull();
+    } else {
+      const link = await screen.findByRole('link', { name: 'Открыть заявку #99' });
+      expect(document.querySelector('tr.fresh')).toBeNull();
+      await user.click(link);
+      expect(window.location.hash).toBe('#/leads/99');
+    }
+  });
+});
+
+describe('coming back to the list', () => {
+  const PAGE_2 = 'GET /api/v1/leads?status=New&page=2&pageSize=20';
+  const page2 = (name: string) => () => ({ items: [{ ...ROWS[0], id: 60, contactName: name }], total: 41 });
+
+  async function leaveOnPage2(): Promise<ReturnType<typeof fakeServer>> {
+    const user = userEvent.setup();
+    const server = fakeServer({
+      'GET /api/v1/team': () => TEAM,
+      [FIRST_PAGE]: () => ({ items: ROWS, total: 41 }),
+      'GET /api/v1/leads?status=New&page=1&pageSize=20': () => ({ items: ROWS, total: 41 }),
+      [PAGE_2]: page2('Вторая страница'),
+    });
+    const first = render(LeadsPage, { id: null });
+    await screen.findByText('Пётр Иванов');
+    await user.selectOptions(screen.getByRole('combobox', { name: 'Статус' }), 'New');
+    await user.click(await screen.findByRole('button', { name: 'Вперёд →' }));
+    await screen.findByText('Вторая страница');
+    navigate('leads/60');
+    first.unmount();
+    return server;
+  }
+
+  it('by the back link shows the filters, page and rows at once and reloads them quietly', async () => {
+    const server = await leaveOnPage2();
+    const held = server.hold(PAGE_2);
+    server.route(PAGE_2, page2('Обновлённая'));
+    const before = server.requests().length;
+
+    returnTo('leads');
+    render(LeadsPage, { id: null });
+    // Before any answer: the kept rows, no spinner, the filter and the pager as they were.
+    expect(screen.getByText('Вторая страница')).toBeInTheDocument();
+    expect(document.querySelector('.spinner')).toBeNull();
+    expect(screen.getByRole('combobox', { name: 'Статус' })).toHaveValue('New');
+    expect(screen.getByText('Стр. 2 из 3 · всего 41')).toBeInTheDocument();
+    expect(screen.getByRole('cell', { name: 'Анна' })).toBeInTheDocument();
+
+    await waitFor(() => expect(server.requests().slice(before)).toEqual([PAGE_2]));
+    held.release(0);
+    expect(await screen.findByText('Обновлённая')).toBeInTheDocument();
+    expect(document.querySelector('.spinner')).toBeNull();
+  });
+
+  it('by the sidebar or a link starts afresh', async () => {
+    const server = await leaveOnPage2();
+    const before = server.requests().length;
+
+    navigate('leads');
+    render(LeadsPage, { id: null });
+    expect(await screen.findByText('Пётр Иванов')).toBeInTheDocument();
+    expect(screen.getByRole('combobox', { name: 'Статус' })).toHaveValue('');
+    expect(server.requests().slice(before)).toEqual(['GET /api/v1/team', FIRST_PAGE]);
   });
 });

@@ -39,6 +39,21 @@ afterEach(() => {
 });
 
 describe('tasks list', () => {
+  it('shows the due time of a late open task in the danger tone, and of a late done task not', async () => {
+    const late = { ...TASKS[0], id: 9, title: 'Просроченная', dueAt: '2020-01-01T09:00:00Z' };
+    const doneLate = { ...TASKS[1], id: 10, title: 'Сделана поздно', dueAt: '2020-01-01T09:00:00Z' };
+    const future = { ...TASKS[0], id: 11, title: 'Впереди', dueAt: '2999-01-01T09:00:00Z' };
+    fakeServer({ 'GET /api/v1/team': () => TEAM, [PAGE_1]: () => ({ items: [late, doneLate, future], total: 3 }) });
+    render(TasksPage, { id: null });
+
+    const dueCell = (title: string) => rowOf(title).getByText(/2020|2999/);
+    expect(await screen.findByText('Просроченная')).toBeInTheDocument();
+    expect(dueCell('Просроченная')).toHaveClass('overdue');
+    expect(dueCell('Сделана поздно')).not.toHaveClass('overdue');
+    expect(dueCell('Впереди')).not.toHaveClass('overdue');
+    expect(dueCell('Впереди')).toHaveClass('muted');
+  });
+
   it('asks for the members first, then shows the rows with names, times and marks', async () => {
     const team = deferred<unknown>();
     const server = serverWithTasks({ 'GET /api/v1/team': () => team.promise });
@@ -131,6 +146,22 @@ describe('status and deletion in the row', () => {
     expect(server.requests().slice(2)).toEqual(['PATCH /api/v1/tasks/7/status']);
   });
 
+  it('keeps the table in place while the list catches up after a status change', async () => {
+    const user = userEvent.setup();
+    const server = serverWithTasks({ 'PATCH /api/v1/tasks/7/status': () => null });
+    render(TasksPage, { id: null });
+    await screen.findByText('Позвонить клиенту');
+
+    server.route(PAGE_1, () => ({ items: [{ ...TASKS[0], status: 'Done' }, TASKS[1]], total: 2 }));
+    const reload = server.hold(PAGE_1);
+    await user.selectOptions(rowOf('Позвонить клиенту').getByRole('combobox'), 'Done');
+    await waitFor(() => expect(server.requests().slice(2)).toEqual(['PATCH /api/v1/tasks/7/status', PAGE_1]));
+    expect(document.querySelector('.spinner')).toBeNull();
+    expect(screen.getByText('Заказать выписку')).toBeInTheDocument();
+    await reload.release(0);
+    expect(rowOf('Позвонить клиенту').getByRole('combobox')).toHaveValue('Done');
+  });
+
   it('deletes only after "Удалить задачу?" is confirmed', async () => {
     const user = userEvent.setup();
     const confirm = vi.spyOn(window, 'confirm').mockReturnValue(false);
@@ -194,6 +225,33 @@ describe('task modal', () => {
       '{"title":"  ","description":"Про ипотеку","priority":"Urgent","dueAt":"2025-04-01T06:05:00.000Z","assignedToUserId":5,"relatedObjectId":null}',
     );
     await waitFor(() => expect(server.requests().slice(2)).toEqual(['POST /api/v1/tasks', PAGE_1]));
+  });
+
+  it.each([
+    ['shown by the reloaded page is marked once', true],
+    ['hidden by the filters gets a sentence whose link opens it', false],
+  ])('a created task %s', async (_name, shown) => {
+    const user = userEvent.setup();
+    const made = { id: 50, title: 'Новая встреча', description: null, priority: 'Normal', status: 'New', assignedToUserId: null, dueAt: null };
+    const server = serverWithTasks({ 'POST /api/v1/tasks': () => made });
+    render(TasksPage, { id: null });
+    await screen.findByText('Позвонить клиенту');
+
+    await user.click(screen.getByRole('button', { name: '+ Новая задача' }));
+    await user.type(dialog().getByLabelText('Название *'), 'Новая встреча');
+    server.route(PAGE_1, () => ({ items: shown ? [made, ...TASKS] : TASKS, total: 3 }));
+    await user.click(dialog().getByRole('button', { name: 'Сохранить' }));
+    await screen.findByText('Сохранено');
+
+    if (shown) {
+      await waitFor(() => expect(screen.getByText('Новая встреча').closest('tr')).toHaveClass('fresh'));
+      expect(document.querySelectorAll('tr.fresh')).toHaveLength(1);
+      expect(screen.queryByRole('link', { name: 'Открыть задачу' })).toBeNull();
+    } else {
+      await user.click(await screen.findByRole('link', { name: 'Открыть задачу' }));
+      expect(dialog().getByRole('heading', { name: 'Задача #50' })).toBeInTheDocument();
+      expect(dialog().getByLabelText('Название *')).toHaveValue('Новая встреча');
+    }
   });
 
   it('edits a task: PUT first, the assignment only after it is answered', async () => {
@@ -294,10 +352,21 @@ describe('task modal', () => {
     expect(await screen.findByText('Поле «title»: название задачи не может быть пустым')).toHaveClass('error');
     expect(dialog().getByLabelText('Название *')).toHaveValue(' ');
 
+    // What was typed is not stored: closing asks, and a no keeps it.
+    const confirm = vi.spyOn(window, 'confirm').mockReturnValue(false);
+    await user.click(dialog().getByRole('button', { name: 'Отмена' }));
+    expect(confirm).toHaveBeenCalledWith('Есть несохранённые изменения. Уйти без сохранения?');
+    expect(dialog().getByLabelText('Название *')).toHaveValue(' ');
+    confirm.mockReturnValue(true);
     await user.click(dialog().getByRole('button', { name: 'Отмена' }));
     expect(screen.queryByRole('dialog')).toBeNull();
     await user.click(screen.getByRole('button', { name: '+ Новая задача' }));
     expect(dialog().getByLabelText('Название *')).toHaveValue('');
+    // An untouched form closes without a word.
+    confirm.mockClear();
+    await user.click(dialog().getByRole('button', { name: 'Отмена' }));
+    expect(confirm).not.toHaveBeenCalled();
+    expect(screen.queryByRole('dialog')).toBeNull();
     expect(server.requests().slice(2)).toEqual(['POST /api/v1/tasks']);
   });
 });

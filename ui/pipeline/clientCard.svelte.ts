@@ -13,8 +13,15 @@ export class ClientCard {
   saving = $state(false);
   /** The body the last successful save sent; the success line speaks of it alone. */
   readonly #sent = new SentBody();
+  /** The body of what is stored: as loaded, then as last saved. */
+  #stored = $state<string | null>(null);
 
   constructor(readonly id: number) {}
+
+  /** Whether the inputs hold edits that are not stored; a failed save leaves them so. */
+  get changed(): boolean {
+    return this.form !== null && this.#stored !== null && JSON.stringify(clientSaveBody(this.form)) !== this.#stored;
+  }
 
   load(): Promise<boolean> {
     // The frame reads the route's segment as a number; a text there names no client.
@@ -26,6 +33,7 @@ export class ClientCard {
       (client) => {
         if (client === null || typeof client !== 'object') throw new Error('Пустой ответ сервера');
         this.form = clientFormOf(client);
+        this.#stored = JSON.stringify(clientSaveBody(this.form));
         this.leads = clientLeads(client);
       },
     );
@@ -44,6 +52,7 @@ export class ClientCard {
     this.screen.success = '';
     if (await this.screen.act(() => api.put(clientPath(this.id), body), { success: SAVED })) {
       this.#sent.remember(SAVED, body, () => this.form && clientSaveBody(this.form));
+      this.#stored = JSON.stringify(body);
     }
     this.saving = false;
   }

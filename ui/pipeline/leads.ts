@@ -105,6 +105,8 @@ export interface Lead {
   source: string;
   createdAt: string;
   objectId?: number | null;
+  objectTitle?: string | null;
+  clientId?: number | null;
   message?: string | null;
   activities?: LeadActivity[] | null;
   status: string;

@@ -3,6 +3,7 @@ import {
   dueAtOf,
   dueInputOf,
   emptyTaskFilters,
+  isOverdue,
   newTaskForm,
   taskCreateBody,
   taskFormOf,
@@ -140,5 +141,22 @@ describe('due time across clock changes (Berlin)', () => {
   it('a time changed in the modal is read afresh, not taken from the stored one', () => {
     const form = { ...taskFormOf({ ...TASK, dueAt: '2024-10-27T01:30:00.000Z' }), dueAt: '2024-10-27T04:00' };
     expect(taskUpdateBody(form).dueAt).toBe('2024-10-27T03:00:00.000Z');
+  });
+});
+
+describe('overdue', () => {
+  const NOW = Date.parse('2025-03-10T12:00:00Z');
+  it.each([
+    ['New', '2025-03-10T11:59:00Z', true],
+    ['InProgress', '2025-01-01T00:00:00Z', true],
+    ['Postponed', '2025-03-09T00:00:00Z', true],
+    ['New', '2025-03-10T12:01:00Z', false],
+    ['Done', '2025-01-01T00:00:00Z', false],
+    ['Canceled', '2025-01-01T00:00:00Z', false],
+    ['New', null, false],
+    ['New', '', false],
+    ['New', 'не дата', false],
+  ])('a task %s due %j is late: %s', (status, dueAt, late) => {
+    expect(isOverdue({ status, dueAt }, NOW)).toBe(late);
   });
 });

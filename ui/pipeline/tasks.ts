@@ -20,6 +20,16 @@ export interface TaskFilters {
   assignee: string;
 }
 
+/** Statuses of a task still to be done. */
+const OPEN_STATUSES: ReadonlySet<string> = new Set(['New', 'InProgress', 'Postponed']);
+
+/** An open task whose due time has passed; a done or cancelled one is never late. */
+export function isOverdue(task: Pick<TaskRow, 'status' | 'dueAt'>, now: number): boolean {
+  if (!OPEN_STATUSES.has(task.status) || !task.dueAt) return false;
+  const due = Date.parse(task.dueAt);
+  return Number.isFinite(due) && due < now;
+}
+
 export const emptyTaskFilters = (): TaskFilters => ({ status: '', priority: '', assignee: '' });
 
 /** What the modal edits. `dueAt` is the input's local "yyyy-mm-ddThh:mm", empty for none. */

@@ -347,7 +347,26 @@ void reveal_item_in_dir(Context& s, const Arguments& args, Reply reply) {
   reply(from_platform(s.opener.reveal_item_in_dir(*path)));
 }
 
-constexpr std::array<Command, 15> kCommands{{
+// The page's answer to the host's "close-requested" event.
+void close_window(Context& s, const Arguments& args, Reply reply) {
+  auto answer = args.text("answer");
+  if (!answer) {
+    return reply(refused(answer.error()));
+  }
+  static constexpr std::array<std::pair<std::string_view, platform::CloseAnswer>, 3> kAnswers{{
+      {"wait", platform::CloseAnswer::wait},
+      {"close", platform::CloseAnswer::close},
+      {"stay", platform::CloseAnswer::stay},
+  }};
+  const auto known = std::ranges::find(kAnswers, *answer, &decltype(kAnswers)::value_type::first);
+  if (known == kAnswers.end()) {
+    return reply(refused(args.wrong_type("answer", "одним из wait, close, stay")));
+  }
+  s.closing.answer(known->second);
+  reply(Json(nullptr));
+}
+
+constexpr std::array<Command, 16> kCommands{{
     {"login", login},
     {"logout", logout},
     {"auth_status", auth_status},
@@ -363,6 +382,7 @@ constexpr std::array<Command, 15> kCommands{{
     {"plugin:opener|open_url", open_url},
     {"plugin:opener|open_path", open_path},
     {"plugin:opener|reveal_item_in_dir", reveal_item_in_dir},
+    {"close_window", close_window},
 }};
 
 }  // namespace

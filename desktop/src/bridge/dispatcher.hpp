@@ -31,6 +31,7 @@ struct Services {
   ConnectionWatch& connection;
   PendingLink& links;
   platform::Notices& notices;
+  platform::WindowClosing& closing;
 };
 
 // What the commands work with, and the calls the page named (its requestId)

@@ -13,7 +13,7 @@ struct WindowPermissions {
   std::span<const std::string_view> commands;
 };
 
-constexpr std::array<std::string_view, 15> kMainWindow{
+constexpr std::array<std::string_view, 16> kMainWindow{
     "login",
     "logout",
     "auth_status",
@@ -29,6 +29,7 @@ constexpr std::array<std::string_view, 15> kMainWindow{
     "plugin:opener|open_url",
     "plugin:opener|open_path",
     "plugin:opener|reveal_item_in_dir",
+    "close_window",
 };
 
 constexpr std::array<WindowPermissions, 1> kWindows{{{"main", kMainWindow}}};

@@ -71,4 +71,19 @@ class Notices {
   virtual void signed_out() = 0;
 };
 
+// The page's answer to a "close-requested" event.
+enum class CloseAnswer {
+  wait,   // the page asks the user: the window waits for the answer
+  close,  // nothing would be lost, or the user agreed: the window closes
+  stay,   // the user keeps the window open
+};
+
+// Closing the window: the host asks the page first, so edits not saved are
+// not lost without a word.
+class WindowClosing {
+ public:
+  virtual ~WindowClosing() = default;
+  virtual void answer(CloseAnswer answer) = 0;
+};
+
 }  // namespace velmar_desktop_lib::platform

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include "platform/gtk/close_guard.hpp"
 #include "platform/gtk/desktop_watch.hpp"
 #include "platform/gtk/dialogs.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
@@ -35,8 +36,10 @@ class ScriptBridgeTest : public ::testing::Test {
   bridge::TaskPool pool_{1};
   bridge::PendingLink links_;
   NoNotices notices_;
-  bridge::Dispatcher dispatcher_{
-      "main", {client_, dialogs_, opener_, pool_, grants_, bridge_, connection_, links_, notices_}};
+  CloseGuard close_guard_{"velmar://app", bridge_};
+  bridge::Dispatcher dispatcher_{"main",
+                                 {client_, dialogs_, opener_, pool_, grants_, bridge_, connection_,
+                                  links_, notices_, close_guard_}};
 };
 
 // Evaluates an expression in the view's page and waits for its text.

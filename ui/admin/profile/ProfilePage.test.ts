@@ -1,8 +1,8 @@
-import { render, screen, waitFor } from '@testing-library/svelte';
+import { render, screen, waitFor, within } from '@testing-library/svelte';
 import userEvent from '@testing-library/user-event';
 import { describe, expect, it } from 'vitest';
 import { failWith, fakeServer, type RouteHandler } from '../../foundation/testing/fakeServer';
-import type { HostHandler } from '../../foundation/testing/fakeHost';
+import { deferred, emitHostEvent, type HostHandler } from '../../foundation/testing/fakeHost';
 import ProfilePage from './ProfilePage.svelte';
 
 const PROFILE = {
@@ -135,6 +135,26 @@ describe('profile screen', () => {
       expect(successLine()).toBe('');
     });
 
+    it('shows the bytes sent of a long upload; "Отменить" drops it and keeps the old photo', async () => {
+      const user = userEvent.setup();
+      const upload = deferred<unknown>();
+      const fake = server({}, { 'plugin:dialog|open': () => '/home/u/me.png', api_upload: () => upload.promise, cancel_request: () => null });
+      await open();
+      await user.click(screen.getByRole('button', { name: 'Изменить фото' }));
+      await waitFor(() => expect(fake.host.callsOf('api_upload')).toHaveLength(1));
+      emitHostEvent('progress', { requestId: fake.host.callsOf('api_upload')[0]?.args.requestId, done: 600, total: 1200 });
+
+      const bar = await screen.findByRole('status');
+      expect(bar).toHaveTextContent('me.png');
+      expect(bar).toHaveTextContent('600 Б из 1,2 КБ');
+      await user.click(within(bar).getByRole('button', { name: 'Отменить' }));
+      await waitFor(() => expect(screen.queryByRole('status')).toBeNull());
+      expect(fake.host.callsOf('cancel_request')).toHaveLength(1);
+      expect(successLine()).toBe('');
+      expect(screen.queryByAltText('avatar')).toBeNull();
+      expect(screen.getByRole('button', { name: 'Изменить фото' })).toBeEnabled();
+    });
+
     it('uploads, shows the new photo and keeps unsaved edits', async () => {
       const user = userEvent.setup();
       let photo: string | null = null;
@@ -157,9 +177,35 @@ describe('profile screen', () => {
         path: '/api/v1/profile/avatar',
         filePath: '/home/u/me.png',
         field: 'file',
+        requestId: expect.stringMatching(/^r\d+$/),
       });
       expect(screen.getByAltText('avatar')).toHaveAttribute('src', 'http://crm.test/files/9/me.png');
       expect(field('Должность').value).toBe('Риелтор старший');
+    });
+
+    it.each([
+      ['one photo dropped is uploaded without the dialog', ['/home/u/me.png'], [], ['/home/u/me.png'], ''],
+      ['two photos dropped are refused: the profile has one', ['/home/u/a.png', '/home/u/b.png'], [], [], 'Для профиля нужна одна фотография: перетащите один файл.'],
+      [
+        'a folder dropped is refused with a sentence',
+        [],
+        [{ name: 'Фото', reason: 'folder' }],
+        [],
+        'Папки не загружаются: «Фото». Перетащите сами фотографии.',
+      ],
+    ])('%s', async (_name, paths, refused, uploaded, error) => {
+      const fake = server({}, { api_upload: () => ({ avatarUrl: null }) });
+      await open();
+      const zone = screen.getByRole('button', { name: 'Изменить фото' }).closest('.drop-zone');
+      expect(zone).not.toBeNull();
+      // The test document lays nothing out: the drop lands on the photo's zone.
+      document.elementFromPoint = () => zone;
+      emitHostEvent('files-dropped', { paths, refused, x: 10, y: 10 });
+
+      if (uploaded.length > 0) await waitFor(() => expect(successLine()).toBe('Фото обновлено'));
+      else await waitFor(() => expect(errorLine()).toBe(error));
+      expect(fake.host.callsOf('api_upload').map((call) => call.args.filePath)).toEqual(uploaded);
+      expect(fake.host.callsOf('plugin:dialog|open')).toHaveLength(0);
     });
   });
 });

@@ -41,6 +41,12 @@ export async function openExternal(url: string): Promise<void> {
   await invoke('plugin:opener|open_url', { url });
 }
 
+/** Hands a "tel:" or "mailto:" address to the system's dialler or mail program. */
+export async function openContact(href: string): Promise<void> {
+  if (!href.startsWith('tel:') && !href.startsWith('mailto:')) throw new Error('Недопустимый адрес ссылки');
+  await invoke('plugin:opener|open_url', { url: href });
+}
+
 /**
  * Asks where to save a server PDF, downloads it there and opens it.
  * False when the user cancels; a failed download propagates.
@@ -58,6 +64,9 @@ export async function savePdfAndOpen(path: string, fileName: string): Promise<bo
   }
   return true;
 }
+
+/** Asked before edits that were not saved are dropped (leaving a card, closing a modal). */
+export const UNSAVED_QUESTION = 'Есть несохранённые изменения. Уйти без сохранения?';
 
 /** The window's native OK/Cancel prompt before a destructive operation. */
 export function confirmed(question: string): boolean {

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import {
+  formatBytes,
   formatDate,
   formatDateTime,
   formatMoney,
@@ -137,5 +138,20 @@ describe('orDash', () => {
     [undefined, '—'],
   ])('%j shows as %j', (text, shown) => {
     expect(orDash(text)).toBe(shown);
+  });
+});
+
+describe('formatBytes', () => {
+  it.each([
+    [0, '0 Б'],
+    [512, '512 Б'],
+    [1023, '1023 Б'],
+    [1024, '1,0 КБ'],
+    [1536, '1,5 КБ'],
+    [3 * 1024 * 1024, '3,0 МБ'],
+    [5.25 * 1024 * 1024 * 1024, '5,3 ГБ'],
+    [-5, '0 Б'],
+  ])('%d bytes is %j', (bytes, text) => {
+    expect(formatBytes(bytes)).toBe(text);
   });
 });

@@ -58,6 +58,19 @@ export function formatNumber(value: number | null | undefined): string {
   return value == null ? NONE : numberFormat.format(value);
 }
 
+/** A size in bytes for people: "512 Б", "1,5 КБ", "12,3 МБ". */
+export function formatBytes(bytes: number): string {
+  const units = ['Б', 'КБ', 'МБ', 'ГБ'];
+  let value = Math.max(0, bytes);
+  let unit = 0;
+  while (value >= 1024 && unit < units.length - 1) {
+    value /= 1024;
+    unit += 1;
+  }
+  const text = unit === 0 ? String(Math.round(value)) : value.toFixed(1).replace('.', ',');
+  return `${text} ${units[unit]}`;
+}
+
 export function formatMoney(value: number | null | undefined): string {
   return value == null ? NONE : `${numberFormat.format(value)} \u20BD`;
 }

@@ -1,4 +1,12 @@
-import { confirmed } from './dialogs';
+import { confirmed, UNSAVED_QUESTION } from './dialogs';
+
+// The modals open now: closing the window asks when one holds edits.
+const openModals = new Set<{ readonly changed: boolean }>();
+
+/** Whether an open modal holds edits its closing would drop. */
+export function modalEditsUnsaved(): boolean {
+  return [...openModals].some((modal) => modal.changed);
+}
 
 /**
  * One modal of a screen: whether it is open, the form it edits and whether
@@ -12,6 +20,9 @@ export class Modal<Form> {
   form: Form = $state() as Form;
 
   #life = 0;
+  // The form as the opening showed it, to tell edits from it. Null for a kept
+  // draft: closing keeps what was typed, so nothing is lost.
+  #opened: string | null = null;
 
   constructor(form: Form) {
     this.form = form;
@@ -19,21 +30,45 @@ export class Modal<Form> {
 
   /** Opens the modal with a form: a new lifetime, not busy. */
   show = (form: Form): void => {
+    this.#open(form);
+    this.#opened = JSON.stringify($state.snapshot(this.form));
+  };
+
+  /** Opens the modal as it was left (a draft kept while it was closed): a new lifetime too. */
+  reopen = (): void => {
+    this.#open(this.form);
+    this.#opened = null;
+  };
+
+  #open(form: Form): void {
     this.#life += 1;
     this.form = form;
     this.busy = false;
     this.open = true;
+    openModals.add(this);
+  }
+
+  /**
+   * Whether the inputs differ from what the opening showed (or, after a failed
+   * save, still hold it). Not while a save of them runs: they are on their way.
+   */
+  get changed(): boolean {
+    return this.open && !this.busy && this.#opened !== null && JSON.stringify($state.snapshot(this.form)) !== this.#opened;
+  }
+
+  /** The user closes: edits that closing would drop are dropped only after a yes. */
+  close = (): void => {
+    if (this.changed && !confirmed(UNSAVED_QUESTION)) return;
+    this.#end();
   };
 
-  /** Opens the modal as it was left (a draft kept while it was closed): a new lifetime too. */
-  reopen = (): void => this.show(this.form);
-
   /** Ends the lifetime; a save still running can no longer touch the modal. */
-  close = (): void => {
+  #end(): void {
     this.#life += 1;
     this.busy = false;
     this.open = false;
-  };
+    openModals.delete(this);
+  }
 
   /**
    * Opens the modal with a form that must be read first (the record "Изм."
@@ -68,7 +103,7 @@ export class Modal<Form> {
     }
     const current = life === this.#life;
     if (answer === false || answer === undefined) return { done: false, current, sent };
-    if (current) this.close();
+    if (current) this.#end();
     return { done: true, current, sent, answer };
   }
 

@@ -1,6 +1,6 @@
 import { get } from 'svelte/store';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { currentRoute, navigate, routeSegments } from './router';
+import { currentRoute, filtersFromRoute, listRoute, navigate, routeQuery, routeSegments } from './router';
 
 afterEach(() => {
   window.location.hash = '';
@@ -15,8 +15,31 @@ describe('routeSegments', () => {
     ['objects/12', ['objects', '12']],
     ['objects//12/', ['objects', '12']],
     ['//objects///new//', ['objects', 'new']],
+    ['leads?status=New&manager=3', ['leads']],
+    ['leads/?status=a/b', ['leads']],
   ])('%j gives %j', (route, segments) => {
     expect(routeSegments(route)).toEqual(segments);
+  });
+});
+
+describe('list routes and their filters', () => {
+  it.each([
+    ['leads', {}, 'leads'],
+    ['leads', { status: 'New', manager: 3 }, 'leads?status=New&manager=3'],
+    ['tasks', { status: '', assignee: null, priority: 'High' }, 'tasks?priority=High'],
+    ['objects', { q: 'ул. Мира & 5' }, 'objects?q=%D1%83%D0%BB.+%D0%9C%D0%B8%D1%80%D0%B0+%26+5'],
+  ])('%j with %j is %j', (section, filters, route) => {
+    expect(listRoute(section, filters)).toBe(route);
+    expect(Object.fromEntries(routeQuery(route))).toEqual(
+      Object.fromEntries(Object.entries(filters).filter(([, v]) => v !== '' && v !== null).map(([k, v]) => [k, String(v)])),
+    );
+  });
+
+  it('reads only the keys the filters have, and keeps the rest empty', () => {
+    window.location.hash = '#/' + listRoute('objects', { status: 'Draft', q: 'ул. Мира & 5', page: 3, evil: 'x' });
+    expect(filtersFromRoute({ status: '', q: '', manager: '' })).toEqual({ status: 'Draft', q: 'ул. Мира & 5', manager: '' });
+    window.location.hash = '#/objects';
+    expect(filtersFromRoute({ status: '', q: '' })).toEqual({ status: '', q: '' });
   });
 });
 

@@ -21,4 +21,24 @@ describe('rowLink', () => {
     row.click();
     expect(open).toHaveBeenCalledTimes(2);
   });
+
+  it('leaves a click on a link inside the row to the link', () => {
+    const row = document.createElement('tr');
+    const cell = document.createElement('td');
+    const link = document.createElement('a');
+    link.href = 'tel:+79991234567';
+    const inside = document.createElement('b');
+    link.append(inside);
+    cell.append(link);
+    row.append(cell);
+    const open = vi.fn();
+    rowLink(row, open);
+
+    inside.click();
+    link.addEventListener('click', (event) => event.preventDefault());
+    link.click();
+    expect(open).not.toHaveBeenCalled();
+    cell.click();
+    expect(open).toHaveBeenCalledTimes(1);
+  });
 });

@@ -8,7 +8,11 @@ export const rowLink: Action<HTMLElement, () => void> = (row, open) => {
   let current = open;
   row.tabIndex = 0;
   row.classList.add('clickable');
-  const onClick = () => current();
+  // A link inside the row (a phone, an e-mail, another record) goes where it points, not to the row's record.
+  const onClick = (event: MouseEvent) => {
+    if (event.target instanceof Element && event.target.closest('a[href]')) return;
+    current();
+  };
   const onKey = (event: KeyboardEvent) => {
     if (event.key === 'Enter' && event.target === row) {
       event.preventDefault();

@@ -72,6 +72,20 @@ void add_edit_shortcuts(GtkWindow* window, WebKitWebView* view) {
   gtk_window_add_accel_group(window, shortcuts.get());
 }
 
+// Ctrl+Q closes the window the way its close button does, so whatever a
+// close goes through (saving the window's state) happens for it too.
+gboolean on_quit_shortcut(GtkAccelGroup*, GObject* window, guint, GdkModifierType, gpointer) {
+  gtk_window_close(GTK_WINDOW(window));
+  return TRUE;
+}
+
+void add_quit_shortcut(GtkWindow* window) {
+  GObjectPtr<GtkAccelGroup> shortcuts(gtk_accel_group_new());
+  gtk_accel_group_connect(shortcuts.get(), GDK_KEY_q, GDK_CONTROL_MASK, GTK_ACCEL_VISIBLE,
+                          g_cclosure_new(G_CALLBACK(on_quit_shortcut), nullptr, nullptr));
+  gtk_window_add_accel_group(window, shortcuts.get());
+}
+
 int version_part(const std::string& version, int index) {
   std::size_t start = 0;
   for (int i = 0; i < index && start != std::string::npos; ++i) {
@@ -121,6 +135,7 @@ std::expected<std::unique_ptr<MainWindow>, std::string> MainWindow::create(
   gtk_widget_set_size_request(GTK_WIDGET(self->view_), config.min_width, config.min_height);
   gtk_container_add(GTK_CONTAINER(self->window_), GTK_WIDGET(self->view_));
   add_edit_shortcuts(self->window_, self->view_);
+  add_quit_shortcut(self->window_);
   g_signal_connect(self->window_, "destroy", G_CALLBACK(on_destroyed), self.get());
   return self;
 }

@@ -1,0 +1,98 @@
+// Keyboard shortcuts pressed on the real keyboard (XTEST) in the real window,
+// and the way back to a list: Alt+Left and the card's back link bring the list
+// back on the page and at the scroll position it was left at, without the spinner.
+import assert from 'node:assert/strict';
+import { pressKeys, visibleWindows } from '../src/desktop-input.ts';
+import { endToEnd } from '../src/harness.ts';
+
+const e2e = endToEnd(import.meta.url);
+
+const ROW = 'table tbody tr.clickable';
+const PAGER = '.pager span';
+
+const leadsUrls = async (since: number): Promise<string[]> =>
+  (await e2e.server.log({ since, path: '/api/v1/leads' })).map((entry) => entry.url);
+
+const names = (): Promise<string[]> =>
+  e2e.app.session.execute<string[]>(`return [...document.querySelectorAll(arguments[0])].map((tr) => tr.cells[0].innerText.trim());`, [ROW]);
+
+const scrollTop = (): Promise<number> => e2e.app.session.execute<number>(`return document.querySelector('main.main').scrollTop;`);
+
+e2e.test('a section by Ctrl+digit, a reload by F5, a new record by Ctrl+N, the filter by Ctrl+F', async (page) => {
+  await e2e.signIn();
+  await page.waitForHash('#/dashboard');
+  await page.find('.kpis .kpi');
+
+  await pressKeys('ctrl+3');
+  await page.waitForHash('#/leads');
+  await page.find(ROW);
+
+  const since = await e2e.server.mark();
+  await pressKeys('F5');
+  await page.waitUntil('the list loaded again', async () => (await leadsUrls(since)).length === 1);
+  assert.deepEqual(await leadsUrls(since), ['/api/v1/leads?page=1&pageSize=20']);
+  assert.equal(await page.hash(), '#/leads');
+
+  await page.find(ROW);
+  await pressKeys('ctrl+n');
+  await page.find({ css: '[role="dialog"] h2', text: 'Новая заявка' });
+  await page.clickButton('Отмена');
+  await page.waitForGone('[role="dialog"]');
+
+  await pressKeys('ctrl+f');
+  const focused = await e2e.app.session.execute<string | null>(`return document.activeElement?.getAttribute('aria-label') ?? null;`);
+  assert.equal(focused, 'Статус');
+  // F5 while a field has focus does nothing.
+  const typing = await e2e.server.mark();
+  await pressKeys('F5');
+  await e2e.app.session.execute(`document.activeElement.blur();`);
+  await pressKeys('ctrl+slash');
+  await page.find({ css: '[role="dialog"]', text: 'Сочетания клавиш' });
+  await e2e.screenshot('shortcuts-help');
+  await page.clickButton('Закрыть');
+  await page.waitForGone('[role="dialog"]');
+  assert.deepEqual(await leadsUrls(typing), []);
+});
+
+e2e.test('Alt+Left and the back link bring the list back on its third page, scrolled as it was', async (page) => {
+  await page.clickButton('Вперёд →');
+  await page.waitForText('Стр. 2 из 6 · всего 120', PAGER);
+  await page.clickButton('Вперёд →');
+  await page.waitForText('Стр. 3 из 6 · всего 120', PAGER);
+  // Down to the row about to be opened, as the click below leaves it: in the middle of the view.
+  await e2e.app.session.execute(
+    `document.querySelectorAll(arguments[0])[15].scrollIntoView({ block: 'center' });`,
+    [ROW],
+  );
+  const left = { rows: await names(), scroll: await scrollTop() };
+  assert.equal(left.rows.length, 20);
+  assert.ok(left.scroll > 100, `scrolled: ${left.scroll}`);
+
+  for (const way of ['alt+Left', 'back link'] as const) {
+    // By its place: a name may show on more than one row.
+    await page.click(`${ROW}:nth-child(16) td:first-child`);
+    await page.waitForHash(/^#\/leads\/\d+$/);
+    await page.find({ css: '.card h2', text: left.rows[15], exact: true });
+    const since = await e2e.server.mark();
+    // Watch for the spinner from the moment the list comes back.
+    await e2e.app.session.execute(`window.__spinnerSeen = false;
+      new MutationObserver(() => { if (document.querySelector('main .spinner')) window.__spinnerSeen = true; })
+        .observe(document.body, { childList: true, subtree: true });`);
+    if (way === 'alt+Left') await pressKeys('alt+Left');
+    else await page.clickButton('← К списку');
+    await page.waitForHash('#/leads');
+    await page.waitForText('Стр. 3 из 6 · всего 120', PAGER);
+    assert.deepEqual(await names(), left.rows, way);
+    await page.waitUntil('the quiet reload', async () => (await leadsUrls(since)).length === 1);
+    assert.deepEqual(await leadsUrls(since), ['/api/v1/leads?page=3&pageSize=20'], way);
+    assert.equal(await e2e.app.session.execute<boolean>(`return window.__spinnerSeen;`), false, `${way}: no spinner`);
+    assert.ok(Math.abs((await scrollTop()) - left.scroll) <= 2, `${way}: scrolled back to ${left.scroll}, at ${await scrollTop()}`);
+  }
+  await e2e.screenshot('back-restored-page3');
+});
+
+e2e.test('Ctrl+Q closes the window', async (page) => {
+  assert.ok((await visibleWindows()).length > 0, 'the window is shown');
+  await pressKeys('ctrl+q');
+  await page.waitUntil('the window to close', async () => (await visibleWindows()).length === 0);
+});
