@@ -9,20 +9,11 @@ import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 import { visibleWindows } from '../src/desktop-input.ts';
 import { APP_ID, endToEnd } from '../src/harness.ts';
+import { sleep, until } from '../src/wait.ts';
 
 const run = promisify(execFile);
 const e2e = endToEnd(import.meta.url);
-const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
-async function until<T>(what: string, probe: () => Promise<T | null>, timeoutMs = 15000): Promise<T> {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await probe();
-    if (value !== null) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await sleep(100);
-  }
-}
 
 const heading = () => e2e.page.textOf('.topbar h1');
 

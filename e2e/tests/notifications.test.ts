@@ -8,13 +8,16 @@ import { dirname, join } from 'node:path';
 import { after, before } from 'node:test';
 import { promisify } from 'node:util';
 import { endToEnd } from '../src/harness.ts';
+import { sleep, until } from '../src/wait.ts';
+
+// Checks come every 2 s here; a slow machine may need several rounds.
+const untilChecked = <T>(what: string, probe: () => Promise<T | null>) => until(what, probe, 20000, 200);
 
 // A check every two seconds instead of two minutes; the program honours it
 // only under automation.
 process.env.VELMAR_CHECK_INTERVAL_SECONDS = '2';
 
 const run = promisify(execFile);
-const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
 interface Received {
   id: number;
@@ -66,15 +69,6 @@ async function checksDone(rounds: number): Promise<void> {
   }
 }
 
-async function until<T>(what: string, probe: () => Promise<T | null>): Promise<T> {
-  const deadline = Date.now() + 20000;
-  for (;;) {
-    const value = await probe();
-    if (value !== null) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await sleep(200);
-  }
-}
 
 const summaries = async () => (await received()).map((n) => `${n.summary} | ${n.body}`);
 
@@ -86,7 +80,7 @@ e2e.test('a new lead is notified once, not again after a restart; a click opens 
   assert.deepEqual(await received(), []);
 
   const lead = await e2e.server.addDemoLead('Ирина Белова');
-  const [notice] = await until('the notification', async () => {
+  const [notice] = await untilChecked('the notification', async () => {
     const list = await received();
     return list.length > 0 ? list : null;
   });
@@ -118,7 +112,7 @@ e2e.test('a new lead is notified once, not again after a restart; a click opens 
 
 e2e.test('a task of the user due within 15 minutes is notified once', async () => {
   await e2e.server.addDueTask('Показ квартиры на Тверской', 10);
-  await until('the task notification', async () => ((await received()).length === 2 ? true : null));
+  await untilChecked('the task notification', async () => ((await received()).length === 2 ? true : null));
   await checksDone(2);
   assert.deepEqual((await summaries()).slice(1), ['Скоро срок задачи | Показ квартиры на Тверской']);
 });

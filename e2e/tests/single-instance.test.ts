@@ -5,10 +5,10 @@ import assert from 'node:assert/strict';
 import { spawn, type ChildProcess } from 'node:child_process';
 import { focusedWindow, hideWindow, visibleWindows } from '../src/desktop-input.ts';
 import { endToEnd, storedSignIn } from '../src/harness.ts';
+import { sleep, until } from '../src/wait.ts';
 
 const e2e = endToEnd(import.meta.url);
 
-const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
 interface Ended {
   code: number | null;
@@ -29,15 +29,6 @@ function start(binary: string): { child: ChildProcess; ended: Promise<Ended> } {
   return { child, ended };
 }
 
-async function until<T>(what: string, probe: () => Promise<T | null>, timeoutMs = 15000): Promise<T> {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await probe();
-    if (value !== null) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await sleep(100);
-  }
-}
 
 const oneWindow = async () => {
   const windows = await visibleWindows();

@@ -8,10 +8,10 @@ import { join } from 'node:path';
 import { promisify } from 'node:util';
 import { pressKeys, visibleWindows } from '../src/desktop-input.ts';
 import { APP_ID, endToEnd } from '../src/harness.ts';
+import { sleep } from '../src/wait.ts';
 
 const run = promisify(execFile);
 const e2e = endToEnd(import.meta.url);
-const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
 const stateFile = join(process.env.XDG_STATE_HOME ?? join(homedir(), '.local/state'), APP_ID, 'window.json');
 
