@@ -46,6 +46,12 @@ std::string user_folder(const char* base) {
   return std::string(base) + "/" + std::string(config::kAppId) + "/webview";
 }
 
+// The last good answers for reading offline: cache, since losing them costs
+// only the offline view; one folder per program, beside the webview's.
+std::string offline_folder(const std::string& app_id) {
+  return std::string(g_get_user_cache_dir()) + "/" + app_id + "/offline";
+}
+
 gtk::WindowConfig window_config(bool automation) {
   gtk::WindowConfig window;
   window.title = config::kProductName;
@@ -69,7 +75,8 @@ gtk::WindowConfig window_config(bool automation) {
 struct Host {
   explicit Host(const std::string& app_id)
       : client(std::string(config::kBaseUrl),
-               velmar_core::auth::TokenStore(app_id, velmar_core::auth::secret_service_store())),
+               velmar_core::auth::TokenStore(app_id, velmar_core::auth::secret_service_store()),
+               {.offline_folder = offline_folder(app_id)}),
         pool(pool_size()),
         script_bridge(std::string(config::kPageOrigin)),
         dispatcher(std::string(config::kWindowLabel),

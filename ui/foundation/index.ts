@@ -18,6 +18,7 @@ export {
 } from './toolkit/format';
 export { CallCancelled, errorText, isCancelled, type CallOptions, type Progress } from './toolkit/host';
 export { onHostEvent, type HostEvent } from './toolkit/hostEvents';
+export { OFFLINE_WRITE, storedAnswers, storedAnswersText, storedAtText } from './toolkit/offline';
 export * from './toolkit/labels';
 export { PAGE_SIZE, pageCount, pageOf, pageQuery, type Page } from './toolkit/pager';
 export { PERMISSIONS, type Permission } from './toolkit/permissions';
@@ -52,6 +53,7 @@ export { default as ErrorLine } from './components/ErrorLine.svelte';
 export { default as ListCard } from './components/ListCard.svelte';
 export { default as ModalBox } from './components/ModalBox.svelte';
 export { default as ModalForm } from './components/ModalForm.svelte';
+export { default as ReadOnlyWhenStored } from './components/ReadOnlyWhenStored.svelte';
 export { default as Pager } from './components/Pager.svelte';
 export { default as SpinnerArea } from './components/SpinnerArea.svelte';
 export { default as SuccessLine } from './components/SuccessLine.svelte';

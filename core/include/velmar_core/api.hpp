@@ -11,6 +11,7 @@
 
 #include "velmar_core/auth.hpp"
 #include "velmar_core/error.hpp"
+#include "velmar_core/offline.hpp"
 
 namespace velmar_core::api {
 
@@ -27,7 +28,21 @@ struct ClientOptions {
   // A transfer that moves no data for this long fails; there is no cap on
   // the whole transfer, so large files are never cut off.
   std::chrono::seconds stall_timeout{30};
+  // Where the last good GET answers are kept for reading offline; empty
+  // keeps none.
+  std::filesystem::path offline_folder;
+  offline::Limits offline_limits;
 };
+
+// A GET's answer; `stored_at_ms` is set when the server could not be reached
+// and the answer is the one kept from that time.
+struct Reading {
+  Json body;
+  std::optional<std::int64_t> stored_at_ms;
+};
+
+// The refusal of a change while the server cannot be reached.
+inline constexpr const char* kOfflineWrite = "Нет связи с сервером: изменения не сохранены";
 
 // The one CRM client of the program. Safe to use from several threads at once.
 class ApiClient {
@@ -44,6 +59,10 @@ class ApiClient {
   // Any server request; body nullopt sends no body. A 401 refreshes once and repeats once.
   Result<Json> request(std::string_view method, std::string_view path,
                        const std::optional<Json>& body);
+
+  // A GET that keeps its answer for reading offline, and serves the kept
+  // answer when the server cannot be reached. A refusal is never replaced.
+  Result<Reading> read(std::string_view path);
 
   Result<void> login(std::string_view email, std::string_view password);
   // Only a refusal of the refresh token itself (400, 401, 403) signs out;

@@ -10,6 +10,9 @@ namespace velmar_core::error {
 
 struct Network {
   std::string description;
+  // The server could not be reached at all (no route, no name, no answer in
+  // time), as against a failure midway through an exchange.
+  bool unreachable = false;
 };
 struct Json {
   std::string description;

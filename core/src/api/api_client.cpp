@@ -19,6 +19,11 @@ ApiClient::Impl::Impl(std::string base_url_in, auth::TokenStore store, ClientOpt
     : base_url(std::move(base_url_in)),
       base_url_ok(check_base_url(base_url).ok),
       http(http_settings(base_url, options)),
+      offline(options.offline_folder.empty()
+                  ? nullptr
+                  : std::make_unique<offline::OfflineStore>(options.offline_folder,
+                                                            store.backend(), store.service(),
+                                                            options.offline_limits)),
       // An unreadable store means signed out; the error goes nowhere.
       keeper(std::move(store), [this](std::optional<auth::Tokens> loaded) {
         adopt_loaded(std::move(loaded));
@@ -27,6 +32,11 @@ ApiClient::Impl::Impl(std::string base_url_in, auth::TokenStore store, ClientOpt
 void ApiClient::Impl::adopt_loaded(std::optional<auth::Tokens> loaded) {
   std::lock_guard lock(pair_mutex);
   if (pair_changes == 0) {
+    if (offline) {
+      // Signed in from the last run: its store is read again. Signed out:
+      // whatever a sign-out left behind goes.
+      loaded ? offline->resume() : offline->sign_out();
+    }
     pair = std::move(loaded);
   }
 }
@@ -84,6 +94,9 @@ void ApiClient::when_loaded(std::move_only_function<void()> callback) {
 }
 
 bool ApiClient::flush_store(std::chrono::milliseconds limit) const {
+  if (impl_->offline && !impl_->offline->flush(limit)) {
+    return false;
+  }
   return impl_->keeper.flush(limit);
 }
 
@@ -116,6 +129,10 @@ Result<Json> ApiClient::request(std::string_view method, std::string_view path,
                                         .json_body = body ? &body_text : nullptr,
                                         .file_part = nullptr});
   if (!answer) {
+    const auto* network = std::get_if<error::Network>(&answer.error().kind());
+    if (network != nullptr && network->unreachable && *verb != "GET") {
+      return std::unexpected(message(kOfflineWrite));
+    }
     return std::unexpected(answer.error());
   }
   return read_response(*answer);

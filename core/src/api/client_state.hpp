@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -34,6 +36,8 @@ struct ApiClient::Impl {
   // taken by readers of the pair.
   std::mutex persist_mutex;
   RefreshFlight refresh_flight;
+  // The last good GET answers; null when the client keeps none.
+  std::unique_ptr<offline::OfflineStore> offline;
   // Last: its thread calls back into the members above, and it is gone
   // before they are.
   TokenKeeper keeper;
@@ -64,5 +68,9 @@ struct ApiClient::Impl {
   // the stored pair has been read.
   Result<http::Response> send_authorized(http::Request request);
 };
+
+// A GET sent by `send`, through the offline store when there is one.
+Result<Reading> read_through(offline::OfflineStore* store, std::string_view path,
+                             const std::function<Result<http::Response>()>& send);
 
 }  // namespace velmar_core::api

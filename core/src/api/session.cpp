@@ -27,6 +27,9 @@ bool ApiClient::Impl::replace_pair(const std::optional<auth::Tokens>& next,
   // Stored off this thread; a failing credential store never fails the
   // caller: the pair lives on in memory for this run.
   keeper.keep(next);
+  if (!next && offline) {
+    offline->sign_out();
+  }
   std::lock_guard lock(pair_mutex);
   pair = next;
   ++pair_changes;
@@ -122,6 +125,11 @@ Result<void> ApiClient::login(std::string_view email, std::string_view password)
     return std::unexpected(tokens.error());
   }
   set_tokens(auth::Tokens{tokens->access_token, tokens->refresh_token});
+  // After the swap, so a start-up that finds no stored pair cannot wipe
+  // this sign-in's store.
+  if (impl_->offline) {
+    impl_->offline->sign_in(email);
+  }
   return {};
 }
 

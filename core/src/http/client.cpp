@@ -6,8 +6,22 @@
 namespace velmar_core::http {
 namespace {
 
-error::ApiError network(std::string description) {
-  return error::Network{std::move(description)};
+error::ApiError network(std::string description, bool unreachable = false) {
+  return error::Network{.description = std::move(description), .unreachable = unreachable};
+}
+
+// Failures that mean no server answered at all: no name, no connection, or
+// no word within the time limits. A reset or a stall midway is not one.
+bool is_unreachable(CURLcode code) {
+  switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT:
+      return true;
+    default:
+      return false;
+  }
 }
 
 std::size_t collect_body(char* data, std::size_t size, std::size_t count, void* user) {
@@ -294,7 +308,7 @@ error::Result<Response> Client::perform_once(const Request& request, std::string
     t.response.body_failure = std::move(failure);
     return std::move(t.response);
   }
-  return std::unexpected(network(std::move(failure)));
+  return std::unexpected(network(std::move(failure), is_unreachable(sent)));
 }
 
 }  // namespace velmar_core::http

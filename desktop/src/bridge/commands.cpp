@@ -37,6 +37,16 @@ Outcome api_request(ApiClient& client, const std::string& method, const std::str
   return to_outcome(client.request(method, path, body));
 }
 
+Outcome api_read(ApiClient& client, const std::string& path,
+                 std::optional<std::int64_t>& stored_at_ms) {
+  auto reading = client.read(path);
+  if (!reading) {
+    return std::unexpected(reading.error().message());
+  }
+  stored_at_ms = reading->stored_at_ms;
+  return std::move(reading->body);
+}
+
 Outcome api_upload(ApiClient& client, const std::string& path, const std::string& file_path,
                    const std::string& field) {
   return to_outcome(client.upload(path, file_path, field));

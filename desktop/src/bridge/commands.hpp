@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -20,6 +21,10 @@ Outcome logout(ApiClient& client);
 Outcome auth_status(const ApiClient& client);
 Outcome api_request(ApiClient& client, const std::string& method, const std::string& path,
                     const std::optional<Json>& body);
+// A GET that keeps its answer for reading offline. When the server cannot be
+// reached the kept answer is the outcome, and `stored_at_ms` its time.
+Outcome api_read(ApiClient& client, const std::string& path,
+                 std::optional<std::int64_t>& stored_at_ms);
 Outcome api_upload(ApiClient& client, const std::string& path, const std::string& file_path,
                    const std::string& field);
 Outcome api_download(ApiClient& client, const std::string& path, const std::string& save_path);

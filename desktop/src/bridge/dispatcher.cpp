@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <cstdint>
 
 #include "bridge/arguments.hpp"
 #include "bridge/permissions.hpp"
@@ -79,14 +81,36 @@ void auth_status(Services& s, const Arguments&, Reply reply) {
   });
 }
 
+// A GET without a body: the page's reads, which may be served offline.
+bool is_read(std::string_view method, const std::optional<Json>& body) {
+  return (!body || body->is_null()) && method.size() == 3 &&
+         std::ranges::equal(method, std::string_view("GET"),
+                            [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; });
+}
+
 void api_request(Services& s, const Arguments& args, Reply reply) {
   auto method = args.text("method");
   auto path = args.text("path");
   if (auto error = first_error(method, path); !error.empty()) {
     return reply(refused(error));
   }
+  auto body = args.any("body");
+  if (is_read(*method, body)) {
+    s.pool.post([&client = s.client, &events = s.events, path = std::move(*path),
+                 reply = std::move(reply)]() mutable {
+      std::optional<std::int64_t> stored_at_ms;
+      Outcome outcome = commands::api_read(client, path, stored_at_ms);
+      if (stored_at_ms) {
+        // Sent from this worker before the answer, so the page knows the
+        // answer is a kept one by the time it reads it.
+        events.emit("offline", Json{{"path", path}, {"storedAt", *stored_at_ms}});
+      }
+      reply(std::move(outcome));
+    });
+    return;
+  }
   s.pool.post([&client = s.client, method = std::move(*method), path = std::move(*path),
-               body = args.any("body"), reply = std::move(reply)]() mutable {
+               body = std::move(body), reply = std::move(reply)]() mutable {
     reply(commands::api_request(client, method, path, body));
   });
 }

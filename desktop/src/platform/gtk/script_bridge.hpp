@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <webkit2/webkit2.h>
 
 #include <string>
@@ -27,7 +29,8 @@ class ScriptBridge final : public PageEvents {
   // The dispatcher that answers the page; set once, before the page loads.
   void set_dispatcher(bridge::Dispatcher* dispatcher) { dispatcher_ = dispatcher; }
 
-  // Main thread only.
+  // Any thread; from a worker it goes out on the main thread, in line with
+  // that worker's answers.
   void emit(const std::string& kind, const nlohmann::ordered_json& detail) override;
 
  private:
@@ -38,6 +41,9 @@ class ScriptBridge final : public PageEvents {
   bridge::Dispatcher* dispatcher_ = nullptr;
   std::string page_origin_;
   WebKitWebView* view_ = nullptr;
+  // Events queued by workers check it on the main thread, so none reaches a
+  // bridge that is gone.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace velmar_desktop_lib::platform::gtk
