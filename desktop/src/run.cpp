@@ -52,6 +52,12 @@ std::string offline_folder(const std::string& app_id) {
   return std::string(g_get_user_cache_dir()) + "/" + app_id + "/offline";
 }
 
+velmar_core::api::ClientOptions client_options(const std::string& app_id) {
+  velmar_core::api::ClientOptions options;
+  options.offline_folder = offline_folder(app_id);
+  return options;
+}
+
 gtk::WindowConfig window_config(bool automation) {
   gtk::WindowConfig window;
   window.title = config::kProductName;
@@ -76,7 +82,7 @@ struct Host {
   explicit Host(const std::string& app_id)
       : client(std::string(config::kBaseUrl),
                velmar_core::auth::TokenStore(app_id, velmar_core::auth::secret_service_store()),
-               {.offline_folder = offline_folder(app_id)}),
+               client_options(app_id)),
         pool(pool_size()),
         script_bridge(std::string(config::kPageOrigin)),
         dispatcher(std::string(config::kWindowLabel),

@@ -45,6 +45,8 @@ std::string item_text(const KeyItem& item) {
   return nlohmann::json{{"account", item.account}, {"key", to_hex(raw)}}.dump();
 }
 
+constexpr std::size_t kMaxWaitingKeeps = 64;
+
 }  // namespace
 
 struct OfflineStore::Impl {
@@ -65,6 +67,7 @@ struct OfflineStore::Impl {
   std::condition_variable_any idle;
   std::deque<Job> jobs;
   std::uint64_t asked = 0;
+  std::size_t keeps_waiting = 0;
   std::uint64_t done = 0;
   bool closing = false;
 
@@ -235,8 +238,21 @@ void OfflineStore::keep(std::uint64_t ticket, std::string_view target, std::stri
   if (body.size() > impl_->limits.answer_bytes || ticket != impl_->ticket.load()) {
     return;
   }
+  {
+    // A disk slower than the network must not pile answers up in memory;
+    // a kept answer is only ever a convenience.
+    std::lock_guard lock(impl_->mutex);
+    if (impl_->keeps_waiting >= kMaxWaitingKeeps) {
+      return;
+    }
+    ++impl_->keeps_waiting;
+  }
   impl_->post([&self = *impl_, ticket, target = std::string(target),
                body = std::move(body)](std::stop_token) {
+    {
+      std::lock_guard lock(self.mutex);
+      --self.keeps_waiting;
+    }
     if (!self.db || ticket != self.ticket.load()) {
       return;
     }
