@@ -1,5 +1,7 @@
 // The offline store: what is served when the server cannot be reached, whose
 // store is read, what sign-out leaves, and what a damaged file turns into.
+#include "velmar_core/offline.hpp"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,7 +11,6 @@
 
 #include "support/harness.hpp"
 #include "support/test_server.hpp"
-#include "velmar_core/offline.hpp"
 
 namespace {
 
@@ -106,7 +107,7 @@ bool has_key(const Client& client) {
 // answer of the server, refusals included, reaches the page as it is.
 struct ServeCase {
   const char* name;
-  int status;       // the server's answer to the second GET; 0: the server is gone
+  int status;        // the server's answer to the second GET; 0: the server is gone
   const char* path;  // what the second GET asks for
   std::optional<int> served_version;  // the answer's items[0].id, else an error
   bool stored;                        // marked as a kept answer
@@ -140,7 +141,8 @@ TEST_P(OfflineServe, KeptAnswerOnlyWhenUnreachable) {
   EXPECT_EQ(second->body["items"][0]["id"], *c.served_version);
   EXPECT_EQ(second->stored_at_ms.has_value(), c.stored);
   if (c.stored) {
-    const auto at = std::chrono::system_clock::time_point(std::chrono::milliseconds(*second->stored_at_ms));
+    const auto at =
+        std::chrono::system_clock::time_point(std::chrono::milliseconds(*second->stored_at_ms));
     EXPECT_LE(at, before);
   }
 }
@@ -195,11 +197,18 @@ TEST(OfflineAccounts, AnotherAccountsStoreIsNeverRead) {
   ASSERT_TRUE(client.api->login("first@example.ru", "pw"));
   ASSERT_TRUE(client.api->read(kObjects));
   ASSERT_TRUE(client.api->flush_store(10s));
+  std::vector<fs::path> first_files;
+  for (const auto& entry : fs::directory_iterator(folder.path)) {
+    first_files.push_back(entry.path());
+  }
+  ASSERT_FALSE(first_files.empty());
   // Signed in as someone else without a sign-out in between (a refused
   // refresh on another machine, say).
   ASSERT_TRUE(client.api->login("second@example.ru", "pw"));
   ASSERT_TRUE(client.api->flush_store(10s));
-  EXPECT_EQ(file_count(folder.path), 0u) << "the first account's store stays";
+  for (const auto& file : first_files) {
+    EXPECT_FALSE(fs::exists(file)) << "the first account's store stays: " << file;
+  }
   crm.stop();
   EXPECT_FALSE(client.api->read(kObjects));
 }
@@ -213,7 +222,7 @@ TEST(OfflineAccounts, SameAccountAgainKeepsItsStore) {
   ASSERT_TRUE(client.api->login("agent@example.ru", "pw"));
   crm.stop();
   auto answer = client.api->read(kObjects);
-  ASSERT_TRUE(answer);
+  ASSERT_TRUE(answer) << answer.error().message();
   EXPECT_TRUE(answer->stored_at_ms);
 }
 
@@ -250,9 +259,9 @@ TEST(OfflineSecrets, FileShowsNoAnswerNoSearchNoKey) {
 
   const std::string bytes = all_bytes(folder.path);
   ASSERT_FALSE(bytes.empty());
-  for (const std::string& secret : {std::string("+79165551234"), std::string("79165551234"),
-                                    std::string("Ivanov"), std::string("%D0%98"),
-                                    std::string("agent@example.ru"), key_hex}) {
+  for (const std::string& secret :
+       {std::string("+79165551234"), std::string("79165551234"), std::string("Ivanov"),
+        std::string("%D0%98"), std::string("agent@example.ru"), key_hex}) {
     EXPECT_EQ(bytes.find(secret), std::string::npos) << secret;
   }
   for (const auto& entry : fs::directory_iterator(folder.path)) {
@@ -306,9 +315,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const fs::path& f, auto&) { overwrite(f, std::string(8192, 'x')); }},
         DamageCase{"empty", [](const fs::path& f, auto&) { overwrite(f, ""); }},
         DamageCase{"truncated",
-                   [](const fs::path& f, auto&) {
-                     fs::resize_file(f, fs::file_size(f) / 2);
-                   }},
+                   [](const fs::path& f, auto&) { fs::resize_file(f, fs::file_size(f) / 2); }},
         DamageCase{"header_broken",
                    [](const fs::path& f, auto&) {
                      std::fstream out(f, std::ios::binary | std::ios::in | std::ios::out);
@@ -326,7 +333,8 @@ INSTANTIATE_TEST_SUITE_P(
                    }},
         DamageCase{"key_lost",
                    [](const fs::path&, velmar_core::auth::CredentialStore& secrets) {
-                     ASSERT_TRUE(secrets.remove(velmar_test::kService, OfflineStore::kKeyAccount, {}));
+                     ASSERT_TRUE(
+                         secrets.remove(velmar_test::kService, OfflineStore::kKeyAccount, {}));
                    }}),
     [](const auto& info) { return std::string(info.param.name); });
 

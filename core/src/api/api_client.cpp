@@ -19,15 +19,13 @@ ApiClient::Impl::Impl(std::string base_url_in, auth::TokenStore store, ClientOpt
     : base_url(std::move(base_url_in)),
       base_url_ok(check_base_url(base_url).ok),
       http(http_settings(base_url, options)),
-      offline(options.offline_folder.empty()
-                  ? nullptr
-                  : std::make_unique<offline::OfflineStore>(options.offline_folder,
-                                                            store.backend(), store.service(),
-                                                            options.offline_limits)),
+      offline(options.offline_folder.empty() ? nullptr
+                                             : std::make_unique<offline::OfflineStore>(
+                                                   options.offline_folder, store.backend(),
+                                                   store.service(), options.offline_limits)),
       // An unreadable store means signed out; the error goes nowhere.
-      keeper(std::move(store), [this](std::optional<auth::Tokens> loaded) {
-        adopt_loaded(std::move(loaded));
-      }) {}
+      keeper(std::move(store),
+             [this](std::optional<auth::Tokens> loaded) { adopt_loaded(std::move(loaded)); }) {}
 
 void ApiClient::Impl::adopt_loaded(std::optional<auth::Tokens> loaded) {
   std::lock_guard lock(pair_mutex);

@@ -32,8 +32,9 @@ void bind_blob(sqlite3_stmt* s, int index, std::string_view value) {
 std::string_view column_blob(sqlite3_stmt* s, int index) {
   const void* data = sqlite3_column_blob(s, index);
   const int size = sqlite3_column_bytes(s, index);
-  return data == nullptr ? std::string_view() : std::string_view(static_cast<const char*>(data),
-                                                                  static_cast<std::size_t>(size));
+  return data == nullptr
+             ? std::string_view()
+             : std::string_view(static_cast<const char*>(data), static_cast<std::size_t>(size));
 }
 
 // A known text sealed with the key: a store whose check does not open was
@@ -44,7 +45,8 @@ constexpr std::uint64_t kRowOverhead = 64;
 
 }  // namespace
 
-Database::Database(std::unique_ptr<sqlite3, void (*)(sqlite3*)> db, const Sealing::Key& key, Limits limits)
+Database::Database(std::unique_ptr<sqlite3, void (*)(sqlite3*)> db, const Sealing::Key& key,
+                   Limits limits)
     : db_(std::move(db)), sealing_(key), limits_(limits) {}
 
 Database::~Database() = default;
@@ -70,18 +72,17 @@ std::unique_ptr<Database> Database::try_open(const std::filesystem::path& file,
   std::error_code ignored;
   std::filesystem::create_directories(file.parent_path(), ignored);
   sqlite3* raw = nullptr;
-  const int opened = sqlite3_open_v2(file.c_str(), &raw,
-                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
-                                         SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE,
-                                     nullptr);
+  const int opened = sqlite3_open_v2(
+      file.c_str(), &raw,
+      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE,
+      nullptr);
   std::unique_ptr<sqlite3, void (*)(sqlite3*)> handle(raw, close_db);
   if (opened != SQLITE_OK) {
     return nullptr;
   }
   // Only the owner may read the file, whatever the umask.
-  std::filesystem::permissions(file, std::filesystem::perms::owner_read |
-                                         std::filesystem::perms::owner_write,
-                               ignored);
+  std::filesystem::permissions(
+      file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, ignored);
   auto db = std::make_unique<Database>(std::move(handle), key, limits);
   if (!db->prepare() || !db->check_key()) {
     return nullptr;
@@ -164,9 +165,10 @@ bool Database::put(std::string_view target, std::string_view body, std::int64_t 
       replaced = static_cast<std::uint64_t>(sqlite3_column_int64(old.get(), 0));
     }
   }
-  const Statement write = prepare_statement(
-      db, "INSERT OR REPLACE INTO answers(id, stored_at, used_at, size, sealed) "
-          "VALUES(?, ?, ?, ?, ?)");
+  const Statement write =
+      prepare_statement(db,
+                        "INSERT OR REPLACE INTO answers(id, stored_at, used_at, size, sealed) "
+                        "VALUES(?, ?, ?, ?, ?)");
   if (!write) {
     exec(db, "ROLLBACK");
     return false;
@@ -220,8 +222,7 @@ bool Database::evict() {
   return true;
 }
 
-std::optional<Stored> Database::get(std::string_view target, std::int64_t now_ms,
-                                    bool& failed) {
+std::optional<Stored> Database::get(std::string_view target, std::int64_t now_ms, bool& failed) {
   failed = false;
   sqlite3* db = db_.get();
   const std::string id = sealing_.lookup_id(target);
@@ -243,9 +244,9 @@ std::optional<Stored> Database::get(std::string_view target, std::int64_t now_ms
   const std::int64_t stored_at = sqlite3_column_int64(read.get(), 0);
   const auto size = static_cast<std::uint64_t>(sqlite3_column_int64(read.get(), 1));
   auto body = sealing_.open(column_blob(read.get(), 2), id);
-  const Statement touch =
-      body ? prepare_statement(db, "UPDATE answers SET used_at = ? WHERE id = ?")
-           : prepare_statement(db, "DELETE FROM answers WHERE id = ?");
+  const Statement touch = body
+                              ? prepare_statement(db, "UPDATE answers SET used_at = ? WHERE id = ?")
+                              : prepare_statement(db, "DELETE FROM answers WHERE id = ?");
   if (touch) {
     int index = 1;
     if (body) {

@@ -26,8 +26,7 @@ class Database {
   // The file and its WAL companions.
   static void remove_files(const std::filesystem::path& file);
 
-  Database(std::unique_ptr<sqlite3, void (*)(sqlite3*)> db, const Sealing::Key& key,
-           Limits limits);
+  Database(std::unique_ptr<sqlite3, void (*)(sqlite3*)> db, const Sealing::Key& key, Limits limits);
   ~Database();
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;

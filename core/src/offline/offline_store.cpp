@@ -68,6 +68,7 @@ struct OfflineStore::Impl {
   std::deque<Job> jobs;
   std::uint64_t asked = 0;
   std::size_t keeps_waiting = 0;
+  std::string signed_in;  // the tag of the last sign-in; callers' side, under `mutex`
   std::uint64_t done = 0;
   bool closing = false;
 
@@ -153,15 +154,29 @@ struct OfflineStore::Impl {
       return;  // the credential store failed: no store this run
     }
     const auto item = *secret ? parse_item(**secret) : std::nullopt;
-    if (!item) {
-      // No key, or one that is no key: what the folder holds cannot be read.
-      delete_all_files();
-      if (*secret) {
-        static_cast<void>(secrets->remove(service, kKeyAccount, stop));
-      }
+    if (item) {
+      open_store(*item);
       return;
     }
-    open_store(*item);
+    // No key, or one that is no key: what the folder holds cannot be read,
+    // so it goes, and a new store starts for the account it was named after.
+    std::string account = "resumed";
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
+      if (entry.path().extension() == ".sqlite") {
+        account = entry.path().stem().string();
+      }
+    }
+    start_afresh(account, stop);
+  }
+
+  void start_afresh(const std::string& account, std::stop_token stop) {
+    delete_all_files();
+    const KeyItem fresh{account, Sealing::random_key()};
+    if (!secrets->write(service, kKeyAccount, item_text(fresh), stop)) {
+      return;  // no key kept, so nothing is stored this run
+    }
+    open_store(fresh);
   }
 
   void sign_in(const std::string& account, std::stop_token stop) {
@@ -175,12 +190,7 @@ struct OfflineStore::Impl {
       }
     }
     // Another account's store (or none): it goes, with its key.
-    delete_all_files();
-    const KeyItem fresh{account, Sealing::random_key()};
-    if (!secrets->write(service, kKeyAccount, item_text(fresh), stop)) {
-      return;  // no key kept, so nothing is stored this run
-    }
-    open_store(fresh);
+    start_afresh(account, stop);
   }
 
   void sign_out(std::stop_token stop) {
@@ -219,14 +229,24 @@ void OfflineStore::resume() {
 }
 
 void OfflineStore::sign_in(std::string_view account) {
-  ++impl_->ticket;
-  impl_->post([&self = *impl_, tag = account_tag(account)](std::stop_token stop) {
-    self.sign_in(tag, stop);
-  }, true);
+  const std::string tag = account_tag(account);
+  {
+    // Signing in again as the same account keeps answers on their way.
+    std::lock_guard lock(impl_->mutex);
+    if (impl_->signed_in != tag) {
+      impl_->signed_in = tag;
+      ++impl_->ticket;
+    }
+  }
+  impl_->post([&self = *impl_, tag](std::stop_token stop) { self.sign_in(tag, stop); }, true);
 }
 
 void OfflineStore::sign_out() {
-  ++impl_->ticket;
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->signed_in.clear();
+    ++impl_->ticket;
+  }
   impl_->post([&self = *impl_](std::stop_token stop) { self.sign_out(stop); }, true);
 }
 
@@ -247,8 +267,8 @@ void OfflineStore::keep(std::uint64_t ticket, std::string_view target, std::stri
     }
     ++impl_->keeps_waiting;
   }
-  impl_->post([&self = *impl_, ticket, target = std::string(target),
-               body = std::move(body)](std::stop_token) {
+  impl_->post([&self = *impl_, ticket, target = std::string(target), body = std::move(body),
+               arrived = now_ms()](std::stop_token) {
     {
       std::lock_guard lock(self.mutex);
       --self.keeps_waiting;
@@ -256,14 +276,13 @@ void OfflineStore::keep(std::uint64_t ticket, std::string_view target, std::stri
     if (!self.db || ticket != self.ticket.load()) {
       return;
     }
-    if (!self.db->put(target, body, now_ms())) {
+    if (!self.db->put(target, body, arrived)) {
       self.replace_store();
     }
   });
 }
 
-std::optional<Stored> OfflineStore::find(std::string_view target,
-                                         std::chrono::milliseconds limit) {
+std::optional<Stored> OfflineStore::find(std::string_view target, std::chrono::milliseconds limit) {
   auto answer = std::make_shared<std::promise<std::optional<Stored>>>();
   auto future = answer->get_future();
   impl_->post([&self = *impl_, answer, target = std::string(target)](std::stop_token) {

@@ -66,10 +66,10 @@ std::optional<std::string> Sealing::open(std::string_view sealed, std::string_vi
   }
   std::string plain(sealed.size() - kNonce - crypto_aead_xchacha20poly1305_ietf_ABYTES, '\0');
   unsigned long long read = 0;
-  if (crypto_aead_xchacha20poly1305_ietf_decrypt(
-          reinterpret_cast<unsigned char*>(plain.data()), &read, nullptr,
-          bytes(sealed) + kNonce, sealed.size() - kNonce, bytes(bound), bound.size(),
-          bytes(sealed), seal_key_.data()) != 0) {
+  if (crypto_aead_xchacha20poly1305_ietf_decrypt(reinterpret_cast<unsigned char*>(plain.data()),
+                                                 &read, nullptr, bytes(sealed) + kNonce,
+                                                 sealed.size() - kNonce, bytes(bound), bound.size(),
+                                                 bytes(sealed), seal_key_.data()) != 0) {
     return std::nullopt;
   }
   plain.resize(read);
@@ -92,8 +92,10 @@ std::optional<std::string> from_hex(std::string_view hex) {
     return std::nullopt;
   }
   const auto digit = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= '0' && c <= '9')
+      return c - '0';
+    if (c >= 'a' && c <= 'f')
+      return c - 'a' + 10;
     return -1;
   };
   std::string raw;

@@ -84,8 +84,9 @@ void auth_status(Services& s, const Arguments&, Reply reply) {
 // A GET without a body: the page's reads, which may be served offline.
 bool is_read(std::string_view method, const std::optional<Json>& body) {
   return (!body || body->is_null()) && method.size() == 3 &&
-         std::ranges::equal(method, std::string_view("GET"),
-                            [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; });
+         std::ranges::equal(method, std::string_view("GET"), [](char a, char b) {
+           return std::toupper(static_cast<unsigned char>(a)) == b;
+         });
 }
 
 void api_request(Services& s, const Arguments& args, Reply reply) {

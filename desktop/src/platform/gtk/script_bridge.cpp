@@ -189,7 +189,8 @@ gboolean ScriptBridge::on_message(WebKitUserContentManager*, JSCValue* message,
 void ScriptBridge::emit(const std::string& kind, const nlohmann::ordered_json& detail) {
   if (!g_main_context_is_owner(g_main_context_default())) {
     ReplyQueue::instance().post(
-        Delivery{.target = {}, .outcome = std::nullopt,
+        Delivery{.target = {},
+                 .outcome = std::nullopt,
                  .task = [alive = std::weak_ptr<bool>(alive_), this, kind, detail] {
                    if (alive.lock()) {
                      emit(kind, detail);

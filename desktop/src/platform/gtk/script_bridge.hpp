@@ -1,9 +1,8 @@
 #pragma once
 
-#include <memory>
-
 #include <webkit2/webkit2.h>
 
+#include <memory>
 #include <string>
 
 #include "bridge/dispatcher.hpp"
