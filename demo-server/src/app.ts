@@ -10,4 +10,10 @@ export interface App {
   harness: Harness;
   /** "http://127.0.0.1:<port>", filled in once the API server listens. */
   origin: string;
+  /**
+   * Takes the API server off its port (every connection closed, new ones
+   * refused) or puts it back, keeping data and sessions: a server out of
+   * reach, for the offline tests. Set once the server listens.
+   */
+  setReachable?: (reachable: boolean) => Promise<void>;
 }

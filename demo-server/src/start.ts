@@ -50,6 +50,13 @@ export async function startDemoServer(options: StartOptions): Promise<RunningSer
   const control = createServer(controlHandler(app));
   const port = await listen(api, options.port);
   app.origin = `http://${HOST}:${port}`;
+  let reachable = true;
+  app.setReachable = async (up) => {
+    if (up === reachable) return;
+    reachable = up;
+    if (up) await listen(api, port);
+    else await close(api);
+  };
   let controlPort: number;
   try {
     controlPort = await listen(control, options.controlPort);
@@ -62,7 +69,7 @@ export async function startDemoServer(options: StartOptions): Promise<RunningSer
     origin: app.origin,
     controlOrigin: `http://${HOST}:${controlPort}`,
     close: async () => {
-      await Promise.all([close(api), close(control)]);
+      await Promise.all([reachable ? close(api) : Promise.resolve(), close(control)]);
     },
   };
 }

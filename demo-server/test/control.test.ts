@@ -137,4 +137,13 @@ describe("test controls", () => {
     const issued = (await server.control("GET", "/control/issued-tokens")).json as string[];
     assert.ok(issued.includes(server.token));
   });
+
+  it("goes out of reach and comes back with its data and sessions", async () => {
+    assert.equal((await server.get("/api/v1/objects/1")).status, 200);
+    assert.equal((await server.control("POST", "/control/reachable", { reachable: false })).status, 200);
+    await assert.rejects(fetch(server.origin + "/api/v1/objects/1"), "no connection while out of reach");
+    assert.equal((await server.control("POST", "/control/reachable", { reachable: true })).status, 200);
+    assert.equal((await server.get("/api/v1/objects/1")).status, 200, "the same token is still good");
+    assert.equal((await server.control("POST", "/control/reachable", { reachable: "no" })).status, 400);
+  });
 });

@@ -194,6 +194,11 @@ export class DemoServer {
     await this.call('POST', '/control/bench-deals', { count });
   }
 
+  /** Off its port (connections refused) or back, keeping data and sessions. */
+  async reachable(up: boolean): Promise<void> {
+    await this.call('POST', '/control/reachable', { reachable: up });
+  }
+
   async expireAccessTokens(): Promise<void> {
     await this.call('POST', '/control/expire-access-tokens');
   }

@@ -94,6 +94,12 @@ export function controlHandler(app: App) {
           });
           return reply(res, 200, rule);
         }
+        case "POST /control/reachable": {
+          const up = body.reachable;
+          if (typeof up !== "boolean") throw new Error("reachable must be true or false");
+          await app.setReachable?.(up);
+          return reply(res, 200, { reachable: up });
+        }
         case "GET /control/fail":
           return reply(res, 200, app.harness.pendingFailures());
         case "DELETE /control/fail":
