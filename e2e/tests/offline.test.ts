@@ -51,6 +51,14 @@ e2e.test('kept answers are shown read-only offline, a save is refused, and fresh
          .filter((el) => !el.matches(':disabled')).map((el) => el.outerHTML.slice(0, 80));`,
     );
     assert.deepEqual(enabled, [], 'every field and button of the card is off');
+    // Photos come from the webview's cache or show a quiet placeholder, never a broken image.
+    await page.waitForScript(
+      'every photo shown or replaced by its placeholder',
+      `return [...document.querySelectorAll('.photo')].every((p) =>
+         p.querySelector('.photo-missing') || [...p.querySelectorAll('img')].some((i) => i.complete && i.naturalWidth > 0));`,
+      [],
+      15000,
+    );
     await e2e.screenshot('offline-card');
 
     // A restart while the server is down: still signed in, the same data.
