@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -187,7 +188,7 @@ gboolean ScriptBridge::on_message(WebKitUserContentManager*, JSCValue* message,
 }
 
 void ScriptBridge::emit(const std::string& kind, const nlohmann::ordered_json& detail) {
-  if (!g_main_context_is_owner(g_main_context_default())) {
+  if (std::this_thread::get_id() != main_thread_) {
     ReplyQueue::instance().post(
         Delivery{.target = {},
                  .outcome = std::nullopt,

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "bridge/dispatcher.hpp"
 #include "platform/platform.hpp"
@@ -43,6 +44,8 @@ class ScriptBridge final : public PageEvents {
   // Events queued by workers check it on the main thread, so none reaches a
   // bridge that is gone.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // Made on the main thread; events from any other go through the queue.
+  std::thread::id main_thread_ = std::this_thread::get_id();
 };
 
 }  // namespace velmar_desktop_lib::platform::gtk
