@@ -363,6 +363,28 @@ TEST(OfflineLimits, EvictionKeepsTheSizeUnderTheLimitLeastRecentlyUsedFirst) {
   EXPECT_EQ(store.stored_bytes(10s), before);
 }
 
+// An unchanged answer is not written again; a changed one, or one evicted
+// meanwhile, is.
+TEST(OfflineLimits, UnchangedAnswersAreSkippedChangedAndEvictedOnesKept) {
+  TempFolder folder;
+  const Limits limits{.total_bytes = 16 * 1024, .answer_bytes = 8 * 1024};
+  OfflineStore store(folder.path, velmar_core::auth::memory_store(), velmar_test::kService, limits);
+  store.sign_in("agent@example.ru");
+  store.keep(store.ticket(), kObjects, "one");
+  store.keep(store.ticket(), kObjects, "one");
+  EXPECT_EQ(store.find(kObjects, 10s)->body, "one");
+  store.keep(store.ticket(), kObjects, "two");
+  EXPECT_EQ(store.find(kObjects, 10s)->body, "two");
+
+  // Others push it out; the same answer again must bring it back.
+  for (int i = 0; i < 8; ++i) {
+    store.keep(store.ticket(), "/api/v1/o/" + std::to_string(i), std::string(4096, 'b'));
+  }
+  ASSERT_FALSE(store.find(kObjects, 10s));
+  store.keep(store.ticket(), kObjects, "two");
+  ASSERT_TRUE(store.find(kObjects, 10s));
+}
+
 TEST(OfflineLimits, SizeCountedAgainAfterReopen) {
   TempFolder folder;
   auto secrets = velmar_core::auth::memory_store();

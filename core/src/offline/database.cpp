@@ -142,9 +142,11 @@ bool Database::check_key() {
   return sqlite3_step(write.get()) == SQLITE_DONE;
 }
 
-bool Database::put(std::string_view target, std::string_view body, std::int64_t now_ms) {
+bool Database::put(std::string_view target, std::string_view body, std::int64_t now_ms,
+                   bool& evicted) {
+  evicted = false;
   if (body.size() > limits_.answer_bytes) {
-    return true;  // too large to keep; an older copy would mislead, so it goes too
+    return true;  // too large to keep; an older copy stays, marked with its own time
   }
   const std::string id = sealing_.lookup_id(target);
   const std::string sealed = sealing_.seal(body, id);
@@ -184,6 +186,7 @@ bool Database::put(std::string_view target, std::string_view body, std::int64_t 
   }
   const std::uint64_t before = total_;
   total_ = total_ - replaced + size;
+  evicted = total_ > limits_.total_bytes;
   if (!evict() || !exec(db, "COMMIT")) {
     exec(db, "ROLLBACK");
     total_ = before;

@@ -32,7 +32,8 @@ class Database {
   Database& operator=(const Database&) = delete;
 
   // False when the file failed under us; the caller then replaces it.
-  bool put(std::string_view target, std::string_view body, std::int64_t now_ms);
+  // `evicted` tells whether older answers were dropped to make room.
+  bool put(std::string_view target, std::string_view body, std::int64_t now_ms, bool& evicted);
   // nullopt for no answer; an answer that does not decrypt is dropped.
   std::optional<Stored> get(std::string_view target, std::int64_t now_ms, bool& failed);
   std::uint64_t stored_bytes() const { return total_; }

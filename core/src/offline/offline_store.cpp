@@ -5,6 +5,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
+#include <unordered_map>
 
 #include "offline/database.hpp"
 #include "velmar_core/offline.hpp"
@@ -46,6 +47,7 @@ std::string item_text(const KeyItem& item) {
 }
 
 constexpr std::size_t kMaxWaitingKeeps = 64;
+constexpr std::size_t kMaxHandedOver = 4096;
 
 }  // namespace
 
@@ -69,6 +71,10 @@ struct OfflineStore::Impl {
   std::uint64_t asked = 0;
   std::size_t keeps_waiting = 0;
   std::string signed_in;  // the tag of the last sign-in; callers' side, under `mutex`
+  // What was last handed over for each target (a hash of the answer), so an
+  // answer that did not change costs no write. Cleared whenever the store
+  // may have lost answers (replaced, evicted, another account).
+  std::unordered_map<std::string, std::size_t> handed_over;
   std::uint64_t done = 0;
   bool closing = false;
 
@@ -119,6 +125,7 @@ struct OfflineStore::Impl {
   }
 
   void close_store() {
+    forget_handed_over();
     db.reset();
     file.clear();
     key.reset();
@@ -139,8 +146,14 @@ struct OfflineStore::Impl {
     db = Database::open_or_replace(file, item.key, limits);
   }
 
+  void forget_handed_over() {
+    std::lock_guard lock(mutex);
+    handed_over.clear();
+  }
+
   // A store that failed in use is replaced by an empty one.
   void replace_store() {
+    forget_handed_over();
     db.reset();
     Database::remove_files(file);
     if (key) {
@@ -258,14 +271,23 @@ void OfflineStore::keep(std::uint64_t ticket, std::string_view target, std::stri
   if (body.size() > impl_->limits.answer_bytes || ticket != impl_->ticket.load()) {
     return;
   }
+  const std::size_t hash = std::hash<std::string_view>{}(body);
   {
+    std::lock_guard lock(impl_->mutex);
+    const auto known = impl_->handed_over.find(std::string(target));
+    if (known != impl_->handed_over.end() && known->second == hash) {
+      return;  // the same answer as the one kept
+    }
     // A disk slower than the network must not pile answers up in memory;
     // a kept answer is only ever a convenience.
-    std::lock_guard lock(impl_->mutex);
     if (impl_->keeps_waiting >= kMaxWaitingKeeps) {
       return;
     }
     ++impl_->keeps_waiting;
+    if (impl_->handed_over.size() >= kMaxHandedOver) {
+      impl_->handed_over.clear();
+    }
+    impl_->handed_over[std::string(target)] = hash;
   }
   impl_->post([&self = *impl_, ticket, target = std::string(target), body = std::move(body),
                arrived = now_ms()](std::stop_token) {
@@ -274,10 +296,14 @@ void OfflineStore::keep(std::uint64_t ticket, std::string_view target, std::stri
       --self.keeps_waiting;
     }
     if (!self.db || ticket != self.ticket.load()) {
+      self.forget_handed_over();
       return;
     }
-    if (!self.db->put(target, body, arrived)) {
+    bool evicted = false;
+    if (!self.db->put(target, body, arrived, evicted)) {
       self.replace_store();
+    } else if (evicted) {
+      self.forget_handed_over();
     }
   });
 }
