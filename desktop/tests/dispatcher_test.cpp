@@ -297,6 +297,68 @@ TEST_F(DispatcherTest, RequestKeepsBodyOrderAndSendsNoBodyForNull) {
                                   R"({"zeta":1,"alpha":[true,null],"mid":"й"})", "", "", "{}"}));
 }
 
+// A GET answered from the offline store: the page hears `offline` with the
+// answer's path and time before the answer itself; an answer of the server
+// brings no event.
+TEST(DispatcherOffline, KeptAnswerIsAnnouncedBeforeItArrives) {
+  const fs::path folder =
+      fs::temp_directory_path() / ("velmar-dispatch-offline-" + std::to_string(::getpid()));
+  auto server = std::make_unique<httplib::Server>();
+  server->Post("/api/v1/auth/login", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(R"({"accessToken":"a","refreshToken":"r","expiresIn":900})",
+                    "application/json");
+  });
+  server->Get("/api/v1/objects", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(R"({"items":[{"id":1}],"total":1})", "application/json");
+  });
+  const int port = server->bind_to_any_port("127.0.0.1");
+  std::jthread serving([&] { server->listen_after_bind(); });
+  while (!server->is_running()) {
+    std::this_thread::sleep_for(5ms);
+  }
+  velmar_core::api::ClientOptions options;
+  options.offline_folder = folder;
+  velmar_core::api::ApiClient client(
+      "http://127.0.0.1:" + std::to_string(port),
+      velmar_core::auth::TokenStore("velmar-desktop-test", velmar_core::auth::memory_store()),
+      options);
+  ASSERT_TRUE(client.login("agent@example.ru", "pw"));
+  ScriptedDialogs dialogs;
+  RecordingOpener opener;
+  TaskPool pool(2);
+  FileGrants grants;
+  RecordedEvents events;
+  Dispatcher dispatcher("main", Services{client, dialogs, opener, pool, grants, events});
+  const auto get = [&] {
+    auto answer = std::make_shared<std::promise<std::pair<Outcome, std::size_t>>>();
+    auto future = answer->get_future();
+    dispatcher.dispatch(
+        R"({"cmd":"api_request","args":{"method":"GET","path":"/api/v1/objects","body":null}})",
+        [answer, &events](Outcome outcome) {
+          // How many events had gone out when the answer was handed over.
+          answer->set_value({std::move(outcome), events.events.size()});
+        });
+    EXPECT_EQ(future.wait_for(10s), std::future_status::ready);
+    return future.get();
+  };
+
+  const auto [online, events_online] = get();
+  ASSERT_TRUE(online);
+  EXPECT_EQ(events_online, 0u);
+  ASSERT_TRUE(client.flush_store(10s));
+
+  server->stop();
+  serving.join();
+  const auto [kept, events_kept] = get();
+  ASSERT_TRUE(kept) << kept.error();
+  EXPECT_EQ(*kept, *online);
+  ASSERT_EQ(events_kept, 1u);
+  EXPECT_EQ(events.events[0].first, "offline");
+  EXPECT_EQ(events.events[0].second["path"], "/api/v1/objects");
+  EXPECT_TRUE(events.events[0].second["storedAt"].is_number_integer());
+  fs::remove_all(folder);
+}
+
 TEST_F(DispatcherTest, RequestErrorIsTheServersSentence) {
   sign_in();
   const Outcome outcome = call(
