@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <set>
@@ -29,6 +30,10 @@ class PingServer {
         ports_.insert(request.remote_port);
       }
       response.set_content(R"({"ok":true})", "application/json");
+    });
+    server_.Post("/api/v1/auth/login", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content(R"({"accessToken":"a","refreshToken":"r","expiresIn":900})",
+                           "application/json");
     });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -112,8 +117,50 @@ void BM_RawCurlEasyLoop(benchmark::State& state) {
   curl_easy_cleanup(handle);
 }
 
+// A GET through the offline store (its answer kept on the store's thread)
+// against the same GET with no store.
+void read_loop(benchmark::State& state, bool with_store) {
+  auto& server = ping_server();
+  char folder[] = "/tmp/velmar-bench-store-XXXXXX";
+  if (::mkdtemp(folder) == nullptr) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  {
+    velmar_core::api::ClientOptions options;
+    if (with_store) {
+      options.offline_folder = folder;
+    }
+    velmar_core::api::ApiClient client(
+        server.base(), velmar_core::auth::TokenStore("bench", velmar_core::auth::memory_store()),
+        options);
+    if (!client.login("bench@example.ru", "pw")) {
+      state.SkipWithError("login failed");
+    }
+    static_cast<void>(client.flush_store(std::chrono::seconds(10)));
+    for (auto _ : state) {
+      auto result = client.read("/api/v1/objects?page=1&pageSize=20");
+      if (!result) {
+        state.SkipWithError(result.error().message().c_str());
+        break;
+      }
+      benchmark::DoNotOptimize(result);
+    }
+  }
+  std::filesystem::remove_all(folder);
+}
+
+void BM_ReadWithoutStore(benchmark::State& state) {
+  read_loop(state, false);
+}
+void BM_ReadWithStore(benchmark::State& state) {
+  read_loop(state, true);
+}
+
 BENCHMARK(BM_RawCurlEasyLoop)->UseRealTime();
 BENCHMARK(BM_ApiClientRequest)->UseRealTime();
+BENCHMARK(BM_ReadWithoutStore)->UseRealTime();
+BENCHMARK(BM_ReadWithStore)->UseRealTime();
 
 long vm_hwm_kib() {
   std::ifstream status("/proc/self/status");

@@ -74,6 +74,12 @@ std::string window_state_file() {
   return std::string(g_get_user_state_dir()) + "/" + std::string(config::kAppId) + "/window.json";
 }
 
+// The last good answers for reading offline: cache, since losing them costs
+// only the offline view; one folder per program, beside the webview's.
+std::string offline_folder(const std::string& app_id) {
+  return std::string(g_get_user_cache_dir()) + "/" + app_id + "/offline";
+}
+
 gtk::WindowConfig window_config(bool automation) {
   gtk::WindowConfig window;
   window.title = config::kProductName;
@@ -91,9 +97,10 @@ gtk::WindowConfig window_config(bool automation) {
   return window;
 }
 
-velmar_core::api::ClientOptions on_main_loop(gtk::GlibLoop& loop) {
+velmar_core::api::ClientOptions client_options(gtk::GlibLoop& loop, const std::string& app_id) {
   velmar_core::api::ClientOptions options;
   options.loop = &loop;
+  options.offline_folder = offline_folder(app_id);
   return options;
 }
 
@@ -104,7 +111,7 @@ struct Host {
   Host(const std::string& app_id, GApplication* app, std::chrono::seconds check_interval)
       : client(std::string(config::kBaseUrl),
                velmar_core::auth::TokenStore(app_id, velmar_core::auth::secret_service_store()),
-               on_main_loop(loop)),
+               client_options(loop, app_id)),
         pool(pool_size()),
         script_bridge(std::string(config::kPageOrigin)),
         notifier(app, client, pool, notices_file(), check_interval,

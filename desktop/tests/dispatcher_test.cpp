@@ -405,6 +405,83 @@ TEST_F(DispatcherTest, RequestKeepsBodyOrderAndSendsNoBodyForNull) {
                                   R"({"zeta":1,"alpha":[true,null],"mid":"й"})", "", "", "{}"}));
 }
 
+// A GET answered from the offline store: the page hears `offline` with the
+// answer's path and time before the answer itself; an answer of the server
+// brings no event.
+TEST(DispatcherOffline, KeptAnswerIsAnnouncedBeforeItArrives) {
+  const fs::path folder =
+      fs::temp_directory_path() / ("velmar-dispatch-offline-" + std::to_string(::getpid()));
+  auto server = std::make_unique<httplib::Server>();
+  server->Post("/api/v1/auth/login", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(R"({"accessToken":"a","refreshToken":"r","expiresIn":900})",
+                    "application/json");
+  });
+  server->Get("/api/v1/objects", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(R"({"items":[{"id":1}],"total":1})", "application/json");
+  });
+  const int port = server->bind_to_any_port("127.0.0.1");
+  std::jthread serving([&] { server->listen_after_bind(); });
+  while (!server->is_running()) {
+    std::this_thread::sleep_for(5ms);
+  }
+  velmar_core::loop::PollLoop loop;  // stands in for the window's main loop
+  velmar_core::api::ClientOptions options = on_loop(loop);
+  options.offline_folder = folder;
+  velmar_core::api::ApiClient client(
+      "http://127.0.0.1:" + std::to_string(port),
+      velmar_core::auth::TokenStore("velmar-desktop-test", velmar_core::auth::memory_store()),
+      options);
+  ASSERT_TRUE(client.login("agent@example.ru", "pw"));
+  ScriptedDialogs dialogs;
+  RecordingOpener opener;
+  TaskPool pool(2);
+  FileGrants grants;
+  RecordedEvents events;
+  ConnectionWatch connection{events, [](std::move_only_function<void()> emit) { emit(); }};
+  PendingLink links;
+  RecordedNotices notices;
+  RecordedClosing closing;
+  Dispatcher dispatcher("main", Services{client, dialogs, opener, pool, grants, events, connection,
+                                         links, notices, closing});
+  const auto get = [&] {
+    std::optional<std::pair<Outcome, std::size_t>> answer;
+    dispatcher.dispatch(
+        R"({"cmd":"api_request","args":{"method":"GET","path":"/api/v1/objects","body":null}})",
+        [&answer, &events](Outcome outcome) {
+          // How many offline events had gone out when the answer was handed over.
+          const auto told = std::ranges::count(events.events, std::string("offline"),
+                                               &decltype(events.events)::value_type::first);
+          answer.emplace(std::move(outcome), static_cast<std::size_t>(told));
+        });
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    velmar_core::loop::EventLoop::TimerId tick_id = 0;
+    std::function<void()> tick = [&] { tick_id = loop.start_timer(5ms, tick); };
+    tick();
+    loop.run_until([&] { return answer.has_value() || std::chrono::steady_clock::now() > until; });
+    loop.stop_timer(tick_id);
+    EXPECT_TRUE(answer.has_value());
+    return answer.value_or(std::pair<Outcome, std::size_t>{std::unexpected("timeout"), 0});
+  };
+
+  const auto [online, events_online] = get();
+  ASSERT_TRUE(online);
+  EXPECT_EQ(events_online, 0u);
+  ASSERT_TRUE(client.flush_store(10s));
+
+  server->stop();
+  serving.join();
+  const auto [kept, events_kept] = get();
+  ASSERT_TRUE(kept) << kept.error();
+  EXPECT_EQ(*kept, *online);
+  ASSERT_EQ(events_kept, 1u);
+  const auto told = std::ranges::find(events.events, std::string("offline"),
+                                      &decltype(events.events)::value_type::first);
+  ASSERT_NE(told, events.events.end());
+  EXPECT_EQ(told->second["path"], "/api/v1/objects");
+  EXPECT_TRUE(told->second["storedAt"].is_number_integer());
+  fs::remove_all(folder);
+}
+
 TEST_F(DispatcherTest, RequestErrorIsTheServersSentence) {
   sign_in();
   const Outcome outcome = call(

@@ -372,6 +372,23 @@ describe('comment drafts and dialogs', () => {
   });
 });
 
+describe('photos that do not load', () => {
+  it('show a quiet placeholder in place of the broken image, the others stay', async () => {
+    storedObjectServer({
+      'GET /api/v1/objects/7/photos': () => [
+        { id: 1, url: 'http://127.0.0.1:1/a.jpg', fileName: 'a.jpg', isCover: true },
+        { id: 2, url: 'http://127.0.0.1:1/b.jpg', fileName: 'b.jpg', isCover: false },
+      ],
+    });
+    await openCard();
+    await fireEvent.error(screen.getByAltText('a.jpg'));
+    expect(screen.queryByAltText('a.jpg')).toBeNull();
+    expect(screen.getByTitle('a.jpg')).toHaveTextContent('Фото недоступно');
+    expect(screen.getByAltText('b.jpg')).toBeInTheDocument();
+    expect(screen.getByText('Обложка')).toBeInTheDocument();
+  });
+});
+
 describe('deleting the object', () => {
   it('asks first, does nothing on Cancel and goes to the list after OK', async () => {
     const user = userEvent.setup();

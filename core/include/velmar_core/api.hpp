@@ -13,6 +13,7 @@
 #include "velmar_core/auth.hpp"
 #include "velmar_core/error.hpp"
 #include "velmar_core/event_loop.hpp"
+#include "velmar_core/offline.hpp"
 
 namespace velmar_core::api {
 
@@ -31,6 +32,10 @@ struct ClientOptions {
   std::chrono::seconds stall_timeout{30};
   // The loop the start_* calls run on; without one they fail at once.
   loop::EventLoop* loop = nullptr;
+  // Where the last good GET answers are kept for reading offline; empty
+  // keeps none.
+  std::filesystem::path offline_folder;
+  offline::Limits offline_limits;
 };
 
 // Bytes of an upload or download done and expected (0: not known), at most
@@ -38,6 +43,16 @@ struct ClientOptions {
 using Progress = std::function<void(std::int64_t done, std::int64_t total)>;
 // A call started on the loop, for cancel().
 using CallId = std::uint64_t;
+
+// A GET's answer; `stored_at_ms` is set when the server could not be reached
+// and the answer is the one kept from that time.
+struct Reading {
+  Json body;
+  std::optional<std::int64_t> stored_at_ms;
+};
+
+// The refusal of a change while the server cannot be reached.
+inline constexpr const char* kOfflineWrite = "Нет связи с сервером: изменения не сохранены";
 
 // The one CRM client of the program. Safe to use from several threads at once.
 class ApiClient {
@@ -54,6 +69,10 @@ class ApiClient {
   // Any server request; body nullopt sends no body. A 401 refreshes once and repeats once.
   Result<Json> request(std::string_view method, std::string_view path,
                        const std::optional<Json>& body);
+
+  // A GET that keeps its answer for reading offline, and serves the kept
+  // answer when the server cannot be reached. A refusal is never replaced.
+  Result<Reading> read(std::string_view path);
 
   Result<void> login(std::string_view email, std::string_view password);
   // Only a refusal of the refresh token itself (400, 401, 403) signs out;
@@ -83,6 +102,7 @@ class ApiClient {
   CallId start_request(std::string_view method, std::string_view path,
                        const std::optional<Json>& body,
                        std::move_only_function<void(Result<Json>)> done);
+  CallId start_read(std::string_view path, std::move_only_function<void(Result<Reading>)> done);
   CallId start_upload(std::string_view path, const std::filesystem::path& file_path,
                       std::string_view field, std::move_only_function<void(Result<Json>)> done,
                       Progress progress = {});

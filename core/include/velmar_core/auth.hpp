@@ -58,6 +58,7 @@ class TokenStore {
   TokenStore(std::string service, std::shared_ptr<CredentialStore> backend);
 
   const std::string& service() const { return service_; }
+  const std::shared_ptr<CredentialStore>& backend() const { return backend_; }
 
   // nullopt when there is no item or its secret is not a stored pair.
   Result<std::optional<Tokens>> load(std::stop_token stop = {}) const;

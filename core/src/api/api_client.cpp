@@ -20,6 +20,10 @@ ApiClient::Impl::Impl(std::string base_url_in, auth::TokenStore store, ClientOpt
       base_url_ok(check_base_url(base_url).ok),
       http(http_settings(base_url, options)),
       engine(options.loop != nullptr ? std::make_unique<http::Engine>(*options.loop) : nullptr),
+      offline(options.offline_folder.empty() ? nullptr
+                                             : std::make_unique<offline::OfflineStore>(
+                                                   options.offline_folder, store.backend(),
+                                                   store.service(), options.offline_limits)),
       // An unreadable store means signed out; the error goes nowhere.
       keeper(std::move(store),
              [this](std::optional<auth::Tokens> loaded) { adopt_loaded(std::move(loaded)); }) {}
@@ -27,6 +31,11 @@ ApiClient::Impl::Impl(std::string base_url_in, auth::TokenStore store, ClientOpt
 void ApiClient::Impl::adopt_loaded(std::optional<auth::Tokens> loaded) {
   std::lock_guard lock(pair_mutex);
   if (pair_changes == 0) {
+    if (offline) {
+      // Signed in from the last run: its store is read again. Signed out:
+      // whatever a sign-out left behind goes.
+      loaded ? offline->resume() : offline->sign_out();
+    }
     pair = std::move(loaded);
   }
 }
@@ -157,8 +166,14 @@ void ApiClient::Impl::request(http::Engine& engine, std::shared_ptr<Call> call,
                    .bearer = std::nullopt,
                    .json_body = std::move(body_text),
                    .file_part = nullptr},
-                  {}, [done = std::move(done)](Result<http::Response> answer) mutable {
+                  {}, [write = *verb != "GET", done = std::move(done)](
+                          Result<http::Response> answer) mutable {
                     if (!answer) {
+                      const auto* network = std::get_if<error::Network>(&answer.error().kind());
+                      // Nothing was sent, and nothing is kept to send later.
+                      if (write && network != nullptr && network->unreachable) {
+                        return done(std::unexpected(message(kOfflineWrite)));
+                      }
                       return done(std::unexpected(answer.error()));
                     }
                     done(read_response(*answer));
@@ -183,6 +198,9 @@ void ApiClient::when_loaded(std::move_only_function<void()> callback) {
 }
 
 bool ApiClient::flush_store(std::chrono::milliseconds limit) const {
+  if (impl_->offline && !impl_->offline->flush(limit)) {
+    return false;
+  }
   return impl_->keeper.flush(limit);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -62,6 +63,8 @@ struct ApiClient::Impl {
   std::mutex persist_mutex;
   RefreshFlight refresh_flight;
   FileWorker files;
+  // The last good GET answers; null when the client keeps none.
+  std::unique_ptr<offline::OfflineStore> offline;
   // Last: its thread calls back into the members above, and it is gone
   // before they are.
   TokenKeeper keeper;
@@ -104,6 +107,9 @@ struct ApiClient::Impl {
   // inside the call.
   void request(http::Engine& engine, std::shared_ptr<Call> call, std::string_view method,
                std::string_view path, const std::optional<Json>& body, Done<Json> done);
+  // A body-less GET through the offline store, when there is one.
+  void read(http::Engine& engine, std::shared_ptr<Call> call, std::string_view path,
+            Done<Reading> done);
   void upload(http::Engine& engine, std::shared_ptr<Call> call, std::string_view path,
               const std::filesystem::path& file_path, std::string_view field, Progress progress,
               Done<Json> done);
@@ -123,5 +129,6 @@ struct ApiClient::Impl {
   template <class T, class Start>
   CallId start(Done<T> done, Start&& begin);
 };
+
 
 }  // namespace velmar_core::api

@@ -27,6 +27,9 @@ bool ApiClient::Impl::replace_pair(const std::optional<auth::Tokens>& next,
   // Stored off this thread; a failing credential store never fails the
   // caller: the pair lives on in memory for this run.
   keeper.keep(next);
+  if (!next && offline) {
+    offline->sign_out();
+  }
   std::lock_guard lock(pair_mutex);
   pair = next;
   ++pair_changes;
@@ -126,8 +129,17 @@ void ApiClient::Impl::login(http::Engine& engine, std::string_view email, std::s
                   .json_body = std::move(body),
                   .file_part = nullptr},
                  http::Redirects::none,
-                 {.done = [this, done = std::move(done)](
-                              Result<http::Response> answer) mutable { done(adopt_login(answer)); },
+                 {.done =
+                      [this, account = std::string(email), done = std::move(done)](
+                          Result<http::Response> answer) mutable {
+                        auto signed_in = adopt_login(answer);
+                        // After the swap, so a start-up that finds no stored
+                        // pair cannot wipe this sign-in's store.
+                        if (signed_in && offline) {
+                          offline->sign_in(account);
+                        }
+                        done(std::move(signed_in));
+                      },
                   .track = http::Track::none,
                   .progress = nullptr}));
 }

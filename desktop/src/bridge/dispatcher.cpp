@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <cstdint>
 
 #include "bridge/arguments.hpp"
 #include "bridge/permissions.hpp"
@@ -98,6 +100,14 @@ void set_notifications(Context& s, const Arguments& args, Reply reply) {
   reply(Json(nullptr));
 }
 
+// A GET without a body: the page's reads, which may be served offline.
+bool is_read(std::string_view method, const std::optional<Json>& body) {
+  return (!body || body->is_null()) && method.size() == 3 &&
+         std::ranges::equal(method, std::string_view("GET"), [](char a, char b) {
+           return std::toupper(static_cast<unsigned char>(a)) == b;
+         });
+}
+
 // The page's name for a call it may cancel or follow; absent when it gave none.
 std::expected<std::optional<std::string>, std::string> request_id(const Arguments& args) {
   return args.optional_text("requestId");
@@ -140,8 +150,35 @@ void api_request(Context& s, const Arguments& args, Reply reply) {
     return reply(refused(error));
   }
   reply = unfollow_then(s, *id, std::move(reply));
+  auto body = args.any("body");
+  if (is_read(*method, body)) {
+    follow(s, *id,
+           s.client.start_read(*path, [&connection = s.connection, &events = s.events, path = *path,
+                                       reply = std::move(reply)](
+                                          velmar_core::api::Result<velmar_core::api::Reading>
+                                              outcome) mutable {
+             if (outcome && outcome->stored_at_ms) {
+               // A kept answer means the server is still out of reach.
+               const velmar_core::error::ApiError away(
+                   velmar_core::error::Network{.description = "", .unreachable = true});
+               connection.observe(&away);
+             } else {
+               connection.observe(outcome ? nullptr : &outcome.error());
+             }
+             if (!outcome) {
+               return reply(std::unexpected(outcome.error().message()));
+             }
+             if (outcome->stored_at_ms) {
+               // Before the answer, so the page knows it is a kept one by the
+               // time it reads it.
+               events.emit("offline", Json{{"path", path}, {"storedAt", *outcome->stored_at_ms}});
+             }
+             reply(std::move(outcome->body));
+           }));
+    return;
+  }
   follow(s, *id,
-         s.client.start_request(*method, *path, args.any("body"),
+         s.client.start_request(*method, *path, body,
                                 [&connection = s.connection, reply = std::move(reply)](
                                     velmar_core::api::Result<Json> outcome) mutable {
                                   connection.observe(outcome ? nullptr : &outcome.error());

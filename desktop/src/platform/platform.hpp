@@ -54,7 +54,9 @@ class Opener {
 // Events from the host to the page (progress, links, notifications, network),
 // beside the page's request-and-answer calls. The page receives each as a
 // "velmar-host" DOM event whose detail is {"kind": ..., "detail": ...}.
-// Events emitted while no page of the program is loaded are dropped.
+// Events emitted while no page of the program is loaded are dropped. Unlike
+// the other facilities, emit() may be called from any thread: from a worker,
+// the event reaches the page before any answer that worker gives after it.
 class PageEvents {
  public:
   virtual ~PageEvents() = default;

@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -29,11 +30,18 @@ struct ReplyTarget {
 // One answer on its way to the main thread; without an outcome the call is
 // dropped unanswered and only its references are released.
 struct Delivery {
-  ReplyTarget target;
+  ReplyTarget target{};
   std::optional<bridge::Outcome> outcome;
+  // Instead of an answer: work for the main thread (an event from a worker),
+  // kept in line with the answers.
+  std::move_only_function<void()> task;
 
   // Main thread only.
   void complete() {
+    if (task) {
+      task();
+      return;
+    }
     if (outcome && *outcome) {
       const std::string text =
           (*outcome)->dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
@@ -113,12 +121,12 @@ class ThreadSafeReply {
   ThreadSafeReply& operator=(const ThreadSafeReply&) = delete;
   ~ThreadSafeReply() {
     if (target_) {  // never answered: the page's promise is dropped with the view
-      ReplyQueue::instance().post(Delivery{*target_, std::nullopt});
+      ReplyQueue::instance().post(Delivery{*target_, std::nullopt, nullptr});
     }
   }
 
   void operator()(bridge::Outcome outcome) {
-    ReplyQueue::instance().post(Delivery{*std::exchange(target_, {}), std::move(outcome)});
+    ReplyQueue::instance().post(Delivery{*std::exchange(target_, {}), std::move(outcome), nullptr});
   }
 
  private:
@@ -180,6 +188,17 @@ gboolean ScriptBridge::on_message(WebKitUserContentManager*, JSCValue* message,
 }
 
 void ScriptBridge::emit(const std::string& kind, const nlohmann::ordered_json& detail) {
+  if (std::this_thread::get_id() != main_thread_) {
+    ReplyQueue::instance().post(
+        Delivery{.target = {},
+                 .outcome = std::nullopt,
+                 .task = [alive = std::weak_ptr<bool>(alive_), this, kind, detail] {
+                   if (alive.lock()) {
+                     emit(kind, detail);
+                   }
+                 }});
+    return;
+  }
   const char* uri = view_ != nullptr ? webkit_web_view_get_uri(view_) : nullptr;
   if (uri == nullptr || !bridge::is_page_uri(uri, page_origin_)) {
     return;

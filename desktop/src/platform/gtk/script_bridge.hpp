@@ -2,7 +2,9 @@
 
 #include <webkit2/webkit2.h>
 
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "bridge/dispatcher.hpp"
 #include "platform/platform.hpp"
@@ -27,7 +29,8 @@ class ScriptBridge final : public PageEvents {
   // The dispatcher that answers the page; set once, before the page loads.
   void set_dispatcher(bridge::Dispatcher* dispatcher) { dispatcher_ = dispatcher; }
 
-  // Main thread only.
+  // Any thread; from a worker it goes out on the main thread, in line with
+  // that worker's answers.
   void emit(const std::string& kind, const nlohmann::ordered_json& detail) override;
 
  private:
@@ -38,6 +41,11 @@ class ScriptBridge final : public PageEvents {
   bridge::Dispatcher* dispatcher_ = nullptr;
   std::string page_origin_;
   WebKitWebView* view_ = nullptr;
+  // Events queued by workers check it on the main thread, so none reaches a
+  // bridge that is gone.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // Made on the main thread; events from any other go through the queue.
+  std::thread::id main_thread_ = std::this_thread::get_id();
 };
 
 }  // namespace velmar_desktop_lib::platform::gtk
