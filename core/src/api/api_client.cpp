@@ -160,24 +160,24 @@ void ApiClient::Impl::request(http::Engine& engine, std::shared_ptr<Call> call,
                                 std::unexpected(error::ApiError(error::Json{e.what()})));
     }
   }
-  send_authorized(engine, std::move(call),
-                  {.method = *verb,
-                   .url = std::move(*url),
-                   .bearer = std::nullopt,
-                   .json_body = std::move(body_text),
-                   .file_part = nullptr},
-                  {}, [write = *verb != "GET", done = std::move(done)](
-                          Result<http::Response> answer) mutable {
-                    if (!answer) {
-                      const auto* network = std::get_if<error::Network>(&answer.error().kind());
-                      // Nothing was sent, and nothing is kept to send later.
-                      if (write && network != nullptr && network->unreachable) {
-                        return done(std::unexpected(message(kOfflineWrite)));
-                      }
-                      return done(std::unexpected(answer.error()));
-                    }
-                    done(read_response(*answer));
-                  });
+  send_authorized(
+      engine, std::move(call),
+      {.method = *verb,
+       .url = std::move(*url),
+       .bearer = std::nullopt,
+       .json_body = std::move(body_text),
+       .file_part = nullptr},
+      {}, [write = *verb != "GET", done = std::move(done)](Result<http::Response> answer) mutable {
+        if (!answer) {
+          const auto* network = std::get_if<error::Network>(&answer.error().kind());
+          // Nothing was sent, and nothing is kept to send later.
+          if (write && network != nullptr && network->unreachable) {
+            return done(std::unexpected(message(kOfflineWrite)));
+          }
+          return done(std::unexpected(answer.error()));
+        }
+        done(read_response(*answer));
+      });
 }
 
 ApiClient::ApiClient(std::string base_url, auth::TokenStore store, ClientOptions options)
@@ -221,6 +221,13 @@ CallId ApiClient::start_request(std::string_view method, std::string_view path,
   return impl_->start<Json>(
       std::move(done), [&](http::Engine& engine, std::shared_ptr<Call> call, Done<Json> finish) {
         impl_->request(engine, std::move(call), method, path, body, std::move(finish));
+      });
+}
+
+CallId ApiClient::start_read(std::string_view path, Done<Reading> done) {
+  return impl_->start<Reading>(
+      std::move(done), [&](http::Engine& engine, std::shared_ptr<Call> call, Done<Reading> finish) {
+        impl_->read(engine, std::move(call), path, std::move(finish));
       });
 }
 

@@ -130,5 +130,4 @@ struct ApiClient::Impl {
   CallId start(Done<T> done, Start&& begin);
 };
 
-
 }  // namespace velmar_core::api

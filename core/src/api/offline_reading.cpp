@@ -68,11 +68,4 @@ Result<Reading> ApiClient::read(std::string_view path) {
   });
 }
 
-CallId ApiClient::start_read(std::string_view path, Done<Reading> done) {
-  return impl_->start<Reading>(
-      std::move(done), [&](http::Engine& engine, std::shared_ptr<Call> call, Done<Reading> finish) {
-        impl_->read(engine, std::move(call), path, std::move(finish));
-      });
-}
-
 }  // namespace velmar_core::api

@@ -121,27 +121,26 @@ void ApiClient::Impl::login(http::Engine& engine, std::string_view email, std::s
         engine, std::move(done),
         std::unexpected(error::ApiError(error::Json{"email или пароль не в UTF-8"})));
   }
-  static_cast<void>(
-      http.start(engine,
-                 {.method = "POST",
-                  .url = base_url + "/api/v1/auth/login",
-                  .bearer = std::nullopt,
-                  .json_body = std::move(body),
-                  .file_part = nullptr},
-                 http::Redirects::none,
-                 {.done =
-                      [this, account = std::string(email), done = std::move(done)](
-                          Result<http::Response> answer) mutable {
-                        auto signed_in = adopt_login(answer);
-                        // After the swap, so a start-up that finds no stored
-                        // pair cannot wipe this sign-in's store.
-                        if (signed_in && offline) {
-                          offline->sign_in(account);
-                        }
-                        done(std::move(signed_in));
-                      },
-                  .track = http::Track::none,
-                  .progress = nullptr}));
+  static_cast<void>(http.start(engine,
+                               {.method = "POST",
+                                .url = base_url + "/api/v1/auth/login",
+                                .bearer = std::nullopt,
+                                .json_body = std::move(body),
+                                .file_part = nullptr},
+                               http::Redirects::none,
+                               {.done =
+                                    [this, account = std::string(email), done = std::move(done)](
+                                        Result<http::Response> answer) mutable {
+                                      auto signed_in = adopt_login(answer);
+                                      // After the swap, so a start-up that finds no stored
+                                      // pair cannot wipe this sign-in's store.
+                                      if (signed_in && offline) {
+                                        offline->sign_in(account);
+                                      }
+                                      done(std::move(signed_in));
+                                    },
+                                .track = http::Track::none,
+                                .progress = nullptr}));
 }
 
 Result<void> ApiClient::Impl::adopt_login(const Result<http::Response>& answer) {

@@ -1,4 +1,3 @@
-#include <utility>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -7,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
 #include "offline/database.hpp"
 #include "velmar_core/offline.hpp"
@@ -347,7 +347,9 @@ void OfflineStore::find_then(std::string_view target,
         found(std::nullopt);
       }
     }
-    void operator()(std::optional<Stored> value) { std::exchange(found, nullptr)(std::move(value)); }
+    void operator()(std::optional<Stored> value) {
+      std::exchange(found, nullptr)(std::move(value));
+    }
   };
   impl_->post([&self = *impl_, answer = Answer(std::move(found)),
                target = std::string(target)](std::stop_token) mutable {

@@ -152,29 +152,30 @@ void api_request(Context& s, const Arguments& args, Reply reply) {
   reply = unfollow_then(s, *id, std::move(reply));
   auto body = args.any("body");
   if (is_read(*method, body)) {
-    follow(s, *id,
-           s.client.start_read(*path, [&connection = s.connection, &events = s.events, path = *path,
-                                       reply = std::move(reply)](
-                                          velmar_core::api::Result<velmar_core::api::Reading>
-                                              outcome) mutable {
-             if (outcome && outcome->stored_at_ms) {
-               // A kept answer means the server is still out of reach.
-               const velmar_core::error::ApiError away(
-                   velmar_core::error::Network{.description = "", .unreachable = true});
-               connection.observe(&away);
-             } else {
-               connection.observe(outcome ? nullptr : &outcome.error());
-             }
-             if (!outcome) {
-               return reply(std::unexpected(outcome.error().message()));
-             }
-             if (outcome->stored_at_ms) {
-               // Before the answer, so the page knows it is a kept one by the
-               // time it reads it.
-               events.emit("offline", Json{{"path", path}, {"storedAt", *outcome->stored_at_ms}});
-             }
-             reply(std::move(outcome->body));
-           }));
+    follow(
+        s, *id,
+        s.client.start_read(
+            *path, [&connection = s.connection, &events = s.events, path = *path,
+                    reply = std::move(reply)](
+                       velmar_core::api::Result<velmar_core::api::Reading> outcome) mutable {
+              if (outcome && outcome->stored_at_ms) {
+                // A kept answer means the server is still out of reach.
+                const velmar_core::error::ApiError away(
+                    velmar_core::error::Network{.description = "", .unreachable = true});
+                connection.observe(&away);
+              } else {
+                connection.observe(outcome ? nullptr : &outcome.error());
+              }
+              if (!outcome) {
+                return reply(std::unexpected(outcome.error().message()));
+              }
+              if (outcome->stored_at_ms) {
+                // Before the answer, so the page knows it is a kept one by the
+                // time it reads it.
+                events.emit("offline", Json{{"path", path}, {"storedAt", *outcome->stored_at_ms}});
+              }
+              reply(std::move(outcome->body));
+            }));
     return;
   }
   follow(s, *id,
