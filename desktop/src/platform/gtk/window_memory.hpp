@@ -29,7 +29,7 @@ class WindowMemory {
   static gboolean on_configure(GtkWidget* window, GdkEventConfigure* event, gpointer self);
   static gboolean on_window_state(GtkWidget* window, GdkEventWindowState* event, gpointer self);
   static void on_destroy(GtkWidget* window, gpointer self);
-  static void on_text_scale(GObject* settings, GParamSpec* spec, gpointer self);
+  static void on_text_scale(GObject* settings, GParamSpec* property, gpointer self);
   static gboolean on_zoom_key(GtkAccelGroup* group, GObject* window, guint key,
                               GdkModifierType modifiers, gpointer self);
   static gboolean on_save_timer(gpointer self);
