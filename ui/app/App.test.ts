@@ -296,6 +296,10 @@ describe('sign-in and sign-out', () => {
     await screen.findByRole('navigation');
     expect(window.location.hash).toBe('#/dashboard');
     await vi.waitFor(() => expect(heading()).toHaveTextContent('Дашборд'));
+    // Created once: the route's change arriving later does not create it again.
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    const dashboards = host.callsOf('api_request').filter((call) => call.args.path === '/api/v1/dashboard');
+    expect(dashboards).toHaveLength(1);
   });
 
   it('signs out to the sign-in screen, keeping client view and the hash; the next sign-in lands on the dashboard', async () => {

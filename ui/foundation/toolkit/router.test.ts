@@ -66,8 +66,11 @@ describe('currentRoute', () => {
     expect(routes).toEqual(['leads/3']);
     expect(add.mock.calls.filter(([type]) => type === 'hashchange')).toHaveLength(1);
 
+    // The page's own move is seen at once, not a task later with "hashchange".
     navigate('objects/7');
-    await vi.waitFor(() => expect(routes.at(-1)).toBe('objects/7'));
+    expect(routes.at(-1)).toBe('objects/7');
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(routes.filter((r) => r === 'objects/7')).toHaveLength(1);
     window.location.hash = '#clients';
     await vi.waitFor(() => expect(routes.at(-1)).toBe('clients'));
 

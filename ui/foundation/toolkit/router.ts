@@ -1,4 +1,4 @@
-import { readable, type Readable } from 'svelte/store';
+import { writable, type Readable } from 'svelte/store';
 import { confirmed, UNSAVED_QUESTION } from './dialogs';
 
 function routeFromHash(): string {
@@ -12,8 +12,10 @@ let returning = false;
 /**
  * The route: the location hash after "#" and one optional "/". Follows
  * "hashchange" while anyone listens; the listener goes with the last subscriber.
+ * The page's own moves set it at once: "hashchange" comes a task later, and a
+ * screen created meanwhile would be created again for the same route.
  */
-export const currentRoute: Readable<string> = readable(routeFromHash(), (set) => {
+const route = writable(routeFromHash(), (set) => {
   const update = () => {
     set(routeFromHash());
     // The screen of the new route has been created by now; the return mark goes with it.
@@ -23,6 +25,12 @@ export const currentRoute: Readable<string> = readable(routeFromHash(), (set) =>
   window.addEventListener('hashchange', update);
   return () => window.removeEventListener('hashchange', update);
 });
+export const currentRoute: Readable<string> = { subscribe: route.subscribe };
+
+function go(hash: string): void {
+  window.location.hash = hash;
+  route.set(routeFromHash());
+}
 
 // Screens whose inputs hold edits not yet saved: leaving asks first.
 const leaveChecks = new Set<() => boolean>();
@@ -54,8 +62,8 @@ export function takeReturn(): boolean {
 export function returnTo(path: string): void {
   const hash = hashOf(path);
   if (window.location.hash === hash || !mayLeave()) return;
-  window.location.hash = hash;
   returning = true;
+  go(hash);
 }
 
 /** The route visited before (Alt+Left); a list there comes back as it was left. */
@@ -69,7 +77,7 @@ export function goBack(): void {
 export function navigate(path: string): void {
   returning = false;
   const hash = hashOf(path);
-  if (window.location.hash !== hash && mayLeave()) window.location.hash = hash;
+  if (window.location.hash !== hash && mayLeave()) go(hash);
 }
 
 const hashOf = (path: string): string => `#/${path.replace(/^\//, '')}`;
