@@ -1,8 +1,10 @@
 #include "state/window_state.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 
@@ -130,12 +132,37 @@ TEST_F(WindowStateFile, UnreadableFilesAreIgnored) {
   EXPECT_TRUE(fs::is_directory(folder));
 }
 
+// Files this process writes may grow to `bytes` only, while it lives; a
+// write past it fails with EFBIG instead of stopping the process.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) : old_signal_(std::signal(SIGXFSZ, SIG_IGN)) {
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit limited = old_;
+    limited.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, old_signal_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit old_{};
+  void (*old_signal_)(int);
+};
+
 TEST_F(WindowStateFile, AFailedWriteKeepsTheOldFile) {
   const std::string path = (dir_ / "window.json").string();
   ASSERT_TRUE(save_window_state(path, {1300, 820, {}, {}, false, 1}));
-  // The temporary file cannot be made (a folder holds its name), root or not.
-  fs::create_directories(path + ".tmp");
-  EXPECT_FALSE(save_window_state(path, {1400, 900, {}, {}, false, 1}));
+  // The disk takes no more than a few bytes, root or not: the write fails
+  // midway, as on a full disk.
+  {
+    const FileSizeLimit full_disk(8);
+    EXPECT_FALSE(save_window_state(path, {1400, 900, {}, {}, false, 1}));
+  }
   EXPECT_EQ(load_window_state(path)->width, 1300);
 }
 

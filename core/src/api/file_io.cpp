@@ -10,6 +10,8 @@
 #include <system_error>
 #include <utility>
 
+#include "velmar_core/files.hpp"
+
 namespace velmar_core::api {
 namespace {
 
@@ -186,3 +188,19 @@ std::expected<void, std::string> write_file_atomically(const std::filesystem::pa
 }
 
 }  // namespace velmar_core::api
+
+namespace velmar_core::files {
+
+std::expected<void, std::string> write_atomically(const std::filesystem::path& target,
+                                                  std::string_view bytes) {
+  std::error_code error;
+  if (target.has_parent_path()) {
+    std::filesystem::create_directories(target.parent_path(), error);
+    if (error) {
+      return std::unexpected(error.message());
+    }
+  }
+  return api::write_file_atomically(target, bytes);
+}
+
+}  // namespace velmar_core::files

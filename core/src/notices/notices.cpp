@@ -10,6 +10,8 @@
 #include <system_error>
 #include <utility>
 
+#include "velmar_core/files.hpp"
+
 namespace velmar_core::notices {
 namespace {
 
@@ -276,29 +278,7 @@ Memory load_memory(const std::string& path) {
 }
 
 bool save_memory(const std::string& path, const Memory& memory) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  const fs::path target(path);
-  fs::create_directories(target.parent_path(), error);
-  if (error) {
-    return false;
-  }
-  const fs::path temporary = target.string() + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << serialize_memory(memory);
-    out.flush();
-    if (!out) {
-      fs::remove(temporary, error);
-      return false;
-    }
-  }
-  fs::rename(temporary, target, error);
-  if (error) {
-    fs::remove(temporary, error);
-    return false;
-  }
-  return true;
+  return files::write_atomically(path, serialize_memory(memory)).has_value();
 }
 
 }  // namespace velmar_core::notices

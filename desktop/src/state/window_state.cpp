@@ -9,6 +9,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "velmar_core/files.hpp"
+
 namespace velmar_desktop_lib::state {
 namespace {
 
@@ -104,29 +106,7 @@ std::optional<WindowState> load_window_state(const std::string& path) {
 }
 
 bool save_window_state(const std::string& path, const WindowState& state) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  const fs::path target(path);
-  fs::create_directories(target.parent_path(), error);
-  if (error) {
-    return false;
-  }
-  const fs::path temporary = target.string() + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << serialize_window_state(state);
-    out.flush();
-    if (!out) {
-      fs::remove(temporary, error);
-      return false;
-    }
-  }
-  fs::rename(temporary, target, error);
-  if (error) {
-    fs::remove(temporary, error);
-    return false;
-  }
-  return true;
+  return velmar_core::files::write_atomically(path, serialize_window_state(state)).has_value();
 }
 
 }  // namespace velmar_desktop_lib::state
