@@ -312,25 +312,11 @@ void OfflineStore::keep(std::uint64_t ticket, std::string_view target, std::stri
 std::optional<Stored> OfflineStore::find(std::string_view target, std::chrono::milliseconds limit) {
   auto answer = std::make_shared<std::promise<std::optional<Stored>>>();
   auto future = answer->get_future();
-  impl_->post([&self = *impl_, answer, target = std::string(target)](std::stop_token) {
-    std::optional<Stored> found;
-    if (self.db) {
-      bool failed = false;
-      found = self.db->get(target, now_ms(), failed);
-      if (failed) {
-        self.replace_store();
-      }
-    }
-    answer->set_value(std::move(found));
-  });
+  find_then(target, [answer](std::optional<Stored> kept) { answer->set_value(std::move(kept)); });
   if (future.wait_for(limit) != std::future_status::ready) {
     return std::nullopt;
   }
-  try {
-    return future.get();
-  } catch (const std::future_error&) {
-    return std::nullopt;  // dropped while closing
-  }
+  return future.get();
 }
 
 void OfflineStore::find_then(std::string_view target,
