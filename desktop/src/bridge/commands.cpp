@@ -29,18 +29,4 @@ Outcome auth_status(const ApiClient& client) {
   return Json(client.is_authenticated());
 }
 
-Outcome api_request(ApiClient& client, const std::string& method, const std::string& path,
-                    const std::optional<Json>& body) {
-  return to_outcome(client.request(method, path, body));
-}
-
-Outcome api_upload(ApiClient& client, const std::string& path, const std::string& file_path,
-                   const std::string& field) {
-  return to_outcome(client.upload(path, file_path, field));
-}
-
-Outcome api_download(ApiClient& client, const std::string& path, const std::string& save_path) {
-  return to_outcome(client.download(path, save_path));
-}
-
 }  // namespace velmar_desktop_lib::commands

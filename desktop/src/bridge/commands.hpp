@@ -23,10 +23,5 @@ Outcome to_outcome(velmar_core::api::Result<Json>&& result);
 Outcome login(ApiClient& client, const std::string& email, const std::string& password);
 Outcome logout(ApiClient& client);
 Outcome auth_status(const ApiClient& client);
-Outcome api_request(ApiClient& client, const std::string& method, const std::string& path,
-                    const std::optional<Json>& body);
-Outcome api_upload(ApiClient& client, const std::string& path, const std::string& file_path,
-                   const std::string& field);
-Outcome api_download(ApiClient& client, const std::string& path, const std::string& save_path);
 
 }  // namespace velmar_desktop_lib::commands
