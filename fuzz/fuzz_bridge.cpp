@@ -70,7 +70,7 @@ struct Bridge {
   bridge::FileGrants grants;
   bridge::TaskPool pool{2};
   NoEvents events;
-  bridge::ConnectionWatch connection{events, [](std::move_only_function<void()>) {}};
+  bridge::ConnectionWatch connection{events};
   bridge::PendingLink links;
   NoNotices notices;
   NoClosing closing;

@@ -130,7 +130,7 @@ struct Host {
   gtk::GioOpener opener;
   bridge::FileGrants grants;
   // Before the pool: its workers report to it until they are joined.
-  bridge::ConnectionWatch connection{script_bridge, gtk::on_main_thread};
+  bridge::ConnectionWatch connection{script_bridge};
   bridge::PendingLink links;
   bridge::TaskPool pool;
   gtk::ScriptBridge script_bridge;

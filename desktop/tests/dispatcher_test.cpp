@@ -223,13 +223,7 @@ class DispatcherTest : public ::testing::Test {
   RecordingOpener opener_;
   FileGrants grants_;
   RecordedEvents events_;
-  std::mutex events_mutex_;
-  // Events are emitted where the watch is told, under a lock: the test reads
-  // them after the answers arrived.
-  ConnectionWatch connection_{events_, [this](std::move_only_function<void()> emit) {
-                                std::lock_guard lock(events_mutex_);
-                                emit();
-                              }};
+  ConnectionWatch connection_{events_};
   PendingLink links_;
   RecordedNotices notices_;
   RecordedClosing closing_;
@@ -437,7 +431,7 @@ TEST(DispatcherOffline, KeptAnswerIsAnnouncedBeforeItArrives) {
   TaskPool pool(2);
   FileGrants grants;
   RecordedEvents events;
-  ConnectionWatch connection{events, [](std::move_only_function<void()> emit) { emit(); }};
+  ConnectionWatch connection{events};
   PendingLink links;
   RecordedNotices notices;
   RecordedClosing closing;
@@ -499,7 +493,6 @@ TEST_F(DispatcherTest, ConnectionEventsFollowWhetherTheServerAnswered) {
     return call(Json{{"cmd", "api_request"}, {"args", {{"method", "GET"}, {"path", path}}}});
   };
   const auto events = [this] {
-    std::lock_guard lock(events_mutex_);
     std::vector<std::string> seen;
     for (const auto& [kind, detail] : events_.events) {
       seen.push_back(kind + " " + detail.dump());

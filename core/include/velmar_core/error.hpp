@@ -49,6 +49,11 @@ class ApiError {
     return std::holds_alternative<Variant>(kind_);
   }
   std::string message() const;
+  // A Network error in which the server could not be reached at all.
+  bool unreachable() const {
+    const auto* network = std::get_if<Network>(&kind_);
+    return network != nullptr && network->unreachable;
+  }
 
  private:
   Kind kind_;

@@ -169,9 +169,8 @@ void ApiClient::Impl::request(http::Engine& engine, std::shared_ptr<Call> call,
        .file_part = nullptr},
       {}, [write = *verb != "GET", done = std::move(done)](Result<http::Response> answer) mutable {
         if (!answer) {
-          const auto* network = std::get_if<error::Network>(&answer.error().kind());
           // Nothing was sent, and nothing is kept to send later.
-          if (write && network != nullptr && network->unreachable) {
+          if (write && answer.error().unreachable()) {
             return done(std::unexpected(message(kOfflineWrite)));
           }
           return done(std::unexpected(answer.error()));

@@ -2,15 +2,6 @@
 #include "api/response.hpp"
 
 namespace velmar_core::api {
-namespace {
-
-bool is_unreachable(const error::ApiError& failure) {
-  const auto* network = std::get_if<error::Network>(&failure.kind());
-  return network != nullptr && network->unreachable;
-}
-
-}  // namespace
-
 // A good answer is kept; when no server answered, the kept one is served with
 // its time. A refusal (any status) is never replaced.
 void ApiClient::Impl::read(http::Engine& engine, std::shared_ptr<Call> call, std::string_view path,
@@ -32,7 +23,7 @@ void ApiClient::Impl::read(http::Engine& engine, std::shared_ptr<Call> call, std
       [&engine, store, ticket, target = std::string(path),
        done = std::move(done)](Result<http::Response> answer) mutable {
         if (!answer) {
-          if (store == nullptr || !is_unreachable(answer.error())) {
+          if (store == nullptr || !answer.error().unreachable()) {
             return done(std::unexpected(answer.error()));
           }
           store->find_then(target, [&engine, failure = answer.error(), done = std::move(done)](

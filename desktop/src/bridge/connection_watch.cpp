@@ -4,13 +4,8 @@
 
 namespace velmar_desktop_lib::bridge {
 
-bool is_unreachable(const velmar_core::error::ApiError& failure) {
-  const auto* network = std::get_if<velmar_core::error::Network>(&failure.kind());
-  return network != nullptr && network->unreachable;
-}
-
 void ConnectionWatch::observe(const velmar_core::error::ApiError* failure) {
-  if (failure != nullptr && is_unreachable(*failure)) {
+  if (failure != nullptr && failure->unreachable()) {
     // Every time, not only on the change: a page loaded afresh meanwhile
     // (a crashed web process) learns it with its first failure.
     offline_ = true;
@@ -21,9 +16,7 @@ void ConnectionWatch::observe(const velmar_core::error::ApiError* failure) {
 }
 
 void ConnectionWatch::tell(bool online) {
-  to_main_([&events = events_, online] {
-    events.emit("connection", nlohmann::ordered_json{{"online", online}});
-  });
+  events_.emit("connection", nlohmann::ordered_json{{"online", online}});
 }
 
 }  // namespace velmar_desktop_lib::bridge

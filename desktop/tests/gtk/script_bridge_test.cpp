@@ -32,7 +32,7 @@ class ScriptBridgeTest : public ::testing::Test {
   GioOpener opener_;
   bridge::FileGrants grants_;
   ScriptBridge bridge_{"velmar://app"};
-  bridge::ConnectionWatch connection_{bridge_, on_main_thread};
+  bridge::ConnectionWatch connection_{bridge_};
   bridge::TaskPool pool_{1};
   bridge::PendingLink links_;
   NoNotices notices_;

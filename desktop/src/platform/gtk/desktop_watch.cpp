@@ -8,32 +8,11 @@
 namespace velmar_desktop_lib::platform::gtk {
 namespace {
 
-using Work = std::move_only_function<void()>;
-
-gboolean run_work(gpointer data) {
-  (*static_cast<Work*>(data))();
-  return G_SOURCE_REMOVE;
-}
-
-void delete_work(gpointer data) {
-  std::unique_ptr<Work>(static_cast<Work*>(data));  // NOLINT: takes back what on_main_thread gave
-}
-
 // Runs as the document element appears, before the page's own script and
 // first paint, so a high-contrast desktop never flashes the default colours.
 constexpr const char* kHighContrastScript = "document.documentElement.dataset.contrast = 'more';";
 
 }  // namespace
-
-void on_main_thread(Work work) {
-  auto owned = std::make_unique<Work>(std::move(work));
-  // Not g_main_context_invoke: it runs on the calling thread whenever the
-  // main loop is not running, e.g. at exit.
-  GSource* source = g_idle_source_new();
-  g_source_set_callback(source, run_work, owned.release(), delete_work);
-  g_source_attach(source, g_main_context_default());
-  g_source_unref(source);
-}
 
 NetworkWatch::NetworkWatch(PageEvents& events)
     : events_(events),

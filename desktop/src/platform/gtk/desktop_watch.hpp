@@ -10,10 +10,6 @@
 
 namespace velmar_desktop_lib::platform::gtk {
 
-// Runs `work` on the main thread soon; from any thread, also from the main
-// thread itself (then on a later turn of the loop).
-void on_main_thread(std::move_only_function<void()> work);
-
 // Tells the page `network {available}` when the system's network comes or
 // goes (GNetworkMonitor). It only says a route exists; whether the CRM server
 // answers is for a request to find out, which the page then sends.
