@@ -134,6 +134,27 @@ e2e.test('the objects list comes back on its third page, scrolled as it was, whi
   await page.waitForText('Стр. 1 из 3 · всего 60', PAGER);
 });
 
+e2e.test('an object created on its card is marked once in the list the back link returns to', async (page) => {
+  await page.clickButton('+ Создать объект');
+  await page.waitForHash('#/objects/new');
+  await page.type('#object-title', 'Новый объект для отметки');
+  await page.clickButton('Сохранить');
+  await page.waitForHash(/^#\/objects\/\d+$/);
+  await page.waitUntil('the stored title', async () => (await page.valueOf('#object-title')) !== '');
+  await page.clickButton('← К списку');
+  await page.waitForHash('#/objects');
+  const marked = await page.find({ css: 'tr.fresh td', text: 'Новый объект для отметки', exact: true });
+  assert.ok(marked);
+  assert.equal(await page.query('.new-record-note'), null);
+  await e2e.screenshot('objects-new-object-marked');
+  // Once: the next opening shows it like any other row.
+  await page.click({ css: 'nav .navlink', text: 'Дашборд' });
+  await page.waitForHash('#/dashboard');
+  await page.click({ css: 'nav .navlink', text: 'Объекты' });
+  await page.find({ css: `${ROW} td`, text: 'Новый объект для отметки', exact: true });
+  assert.equal(await page.query('tr.fresh'), null);
+});
+
 e2e.test('Ctrl+Q closes the window', async (page) => {
   assert.ok((await visibleWindows()).length > 0, 'the window is shown');
   await pressKeys('ctrl+q');
