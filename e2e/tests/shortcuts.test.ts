@@ -153,6 +153,22 @@ e2e.test('an object created on its card is marked once in the list the back link
   await page.click({ css: 'nav .navlink', text: 'Объекты' });
   await page.find({ css: `${ROW} td`, text: 'Новый объект для отметки', exact: true });
   assert.equal(await page.query('tr.fresh'), null);
+
+  // Left on a later page, the list comes back there; the new object is not on it, so a sentence links to it.
+  await page.clickButton('Вперёд →');
+  await page.waitForText('Стр. 2 из 4 · всего 61', PAGER);
+  await page.clickButton('+ Создать объект');
+  await page.type('#object-title', 'Второй новый объект');
+  await page.clickButton('Сохранить');
+  const id = (await page.waitForHash(/^#\/objects\/\d+$/)).split('/')[2];
+  await page.waitUntil('the stored title', async () => (await page.valueOf('#object-title')) !== '');
+  await page.clickButton('← К списку');
+  await page.waitForText('Стр. 2 из 4 · всего 62', PAGER);
+  await page.waitForText('Новый объект не попал в список с этими фильтрами.', '.new-record-note');
+  assert.equal(await page.query('tr.fresh'), null);
+  await e2e.screenshot('objects-new-object-note');
+  await page.click({ css: '.new-record-note a', text: `Открыть объект #${id}`, exact: true });
+  await page.waitForHash(`#/objects/${id}`);
 });
 
 e2e.test('Ctrl+Q closes the window', async (page) => {
