@@ -1,6 +1,6 @@
 import assert from "node:assert/strict";
 import { after, before, beforeEach, describe, it } from "node:test";
-import { DEMO_EMAIL, DEMO_PASSWORD, TestServer } from "./helpers.ts";
+import { DEMO_EMAIL, DEMO_PASSWORD, PNG, TestServer } from "./helpers.ts";
 
 let server: TestServer;
 before(async () => {
@@ -84,6 +84,37 @@ describe("test controls", () => {
     started = performance.now();
     await server.get("/api/v1/billing/plans");
     assert.ok(performance.now() - started < 290, "other paths do not");
+  });
+
+  it("reads matching bodies slowly; an upload given up half-way is logged as cut and leaves no photo", async () => {
+    const PHOTOS = "/api/v1/objects/1/photos";
+    const before = (await server.get(PHOTOS)).json;
+    await server.control("POST", "/control/body-rate", { bytesPerSecond: 4_000_000, path: PHOTOS });
+    let started = performance.now();
+    assert.equal((await server.upload(PHOTOS, "медленно.png", "image/png", Buffer.concat([PNG, Buffer.alloc(2_000_000)]))).status, 201);
+    assert.ok(performance.now() - started >= 450, `the body took its time: ${performance.now() - started} ms`);
+    started = performance.now();
+    await server.get("/api/v1/objects/1");
+    assert.ok(performance.now() - started < 450, "other paths do not");
+
+    // More than the connection's buffers hold, so the abort comes while the body is on its way.
+    const form = new FormData();
+    form.append("file", new Blob([PNG, Buffer.alloc(40_000_000)], { type: "image/png" }), "большое.png");
+    const abort = new AbortController();
+    const sent = fetch(server.origin + PHOTOS, { method: "POST", headers: { Authorization: `Bearer ${server.token}` }, body: form, signal: abort.signal });
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    abort.abort();
+    await assert.rejects(sent);
+    let cut: { status: number | null; body: unknown }[] = [];
+    // What was already on its way is read first, at the same pace.
+    for (let tries = 0; tries < 500 && cut.length === 0; tries += 1) {
+      await new Promise((resolve) => setTimeout(resolve, 20));
+      cut = (await server.control("GET", `/control/log?path=${PHOTOS}`)).json.filter((e: { status: number }) => e.status === 499);
+    }
+    assert.deepEqual(cut.map((e) => [e.status, e.body]), [[499, null]]);
+    await server.control("POST", "/control/body-rate", { bytesPerSecond: 0 });
+    const after = (await server.get(PHOTOS)).json as { fileName: string }[];
+    assert.deepEqual(after.map((p) => p.fileName), [...before.map((p: { fileName: string }) => p.fileName), "медленно.png"]);
   });
 
   it("expires access tokens and revokes sessions", async () => {

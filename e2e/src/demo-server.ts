@@ -189,6 +189,11 @@ export class DemoServer {
     await this.call('POST', '/control/latency', { ms, ...match });
   }
 
+  /** Request bodies (of the matching requests) are read no faster than this: a slow upload; 0 turns it off. */
+  async bodyRate(bytesPerSecond: number, match: { path?: string; pathPrefix?: string } = {}): Promise<void> {
+    await this.call('POST', '/control/body-rate', { bytesPerSecond, ...match });
+  }
+
   /** Benchmark only: the deals list becomes `count` deals over the seeded objects (a reset puts the seed back). */
   async benchDeals(count: number): Promise<void> {
     await this.call('POST', '/control/bench-deals', { count });

@@ -111,3 +111,45 @@ e2e.test('a photo dropped on the profile photo becomes the profile photo', async
   await page.find('img.avatar');
   await e2e.screenshot('profile-photo-dropped');
 });
+
+e2e.test('a cancel during a large upload leaves the photos as they were, and the server made none', async (page) => {
+  const folder = await scratchFolder('velmar-drop-large-');
+  const large = join(folder, 'Большое.png');
+  // Forty megabytes read at 2 MB/s: the upload runs for many seconds.
+  await writeFile(large, Buffer.concat([PNG, Buffer.alloc(40_000_000)]));
+  await e2e.app.session.execute(`location.hash = '#/objects/1';`);
+  await page.find({ css: '.topbar h1', text: 'Объект #1', exact: true });
+  await page.find('.photos .photo');
+  const before = await photoNames();
+  await e2e.server.bodyRate(2_000_000, { path: '/api/v1/objects/1/photos' });
+  const since = await e2e.server.mark();
+
+  await dragFiles([large], '.drop-zone');
+  await page.find({ css: '.upload-progress', text: 'Большое.png' });
+  const sent = () => e2e.app.session.execute<number>(`return document.querySelector('.upload-progress progress')?.value ?? 0;`);
+  await page.waitUntil('some bytes sent', async () => (await sent()) > 0);
+  const total = await e2e.app.session.execute<number>(`return document.querySelector('.upload-progress progress').max;`);
+  assert.ok((await sent()) < total, 'still sending');
+  await e2e.screenshot('upload-progress');
+  await page.clickButton('Отменить');
+  await page.waitForGone('.upload-progress');
+  assert.deepEqual(await photoNames(), before);
+  assert.equal(await page.query('.error'), null, 'a cancel is no failure');
+
+  // The server saw the upload cut off (what was on its way drains at the same pace) and made nothing of it.
+  await page.waitUntil(
+    'the server to see the upload cut off',
+    async () => (await e2e.server.log({ since, path: '/api/v1/objects/1/photos' })).some((r) => r.method === 'POST' && r.status === 499),
+    30000,
+  );
+  await e2e.server.bodyRate(0);
+  const posts = (await e2e.server.log({ since, path: '/api/v1/objects/1/photos' })).filter((r) => r.method === 'POST');
+  assert.deepEqual(posts.map((r) => r.status), [499]);
+  await e2e.app.session.execute(`location.hash = '#/objects';`);
+  await page.find('table tbody tr.clickable');
+  await e2e.app.session.execute(`location.hash = '#/objects/1';`);
+  await page.find({ css: '.topbar h1', text: 'Объект #1', exact: true });
+  await page.find('.photos .photo');
+  assert.deepEqual(await photoNames(), before);
+  await e2e.screenshot('upload-cancelled');
+});

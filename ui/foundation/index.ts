@@ -40,7 +40,7 @@ export {
   routeQuery,
   routeSegments,
 } from './toolkit/router';
-export { ListReturn, type KeptList } from './toolkit/listReturn.svelte';
+export { ListReturn, pagedListReturn, type ListParts } from './toolkit/listReturn.svelte';
 export { rowLink } from './toolkit/rowLink';
 export { httpUrl } from './toolkit/urls';
 export { clearSent, clearSentFile } from './toolkit/draft';
@@ -49,7 +49,7 @@ export { Connection, RETRY_EVERY_MS, RETRY_PAUSES_MS, retryPause } from './toolk
 export { PagedList } from './toolkit/pagedList.svelte';
 export { Modal, Running } from './toolkit/modal.svelte';
 export { SentBody } from './toolkit/sentBody.svelte';
-export { NewRecordMark } from './toolkit/newRecordMark.svelte';
+export { NewRecordMark, noteCreated } from './toolkit/newRecordMark.svelte';
 export { UploadQueue, fileNameOf, type UploadState } from './toolkit/uploads.svelte';
 export {
   TEAM_PATH,

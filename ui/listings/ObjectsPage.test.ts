@@ -1,8 +1,11 @@
-import { fireEvent, render, screen, waitFor, within } from '@testing-library/svelte';
+import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/svelte';
 import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { deferred } from '../foundation/testing/fakeHost';
 import { failWith, fakeServer } from '../foundation/testing/fakeServer';
+import { navigate, returnTo } from '../foundation';
+import { newObjectServer } from './cardFixtures';
+import ObjectCardPage from './ObjectCardPage.svelte';
 import ObjectsPage from './ObjectsPage.svelte';
 
 const TEAM = [
@@ -156,5 +159,65 @@ describe('objects list', () => {
     expect(window.location.hash).toBe('#/objects/12');
     await fireEvent.click(screen.getByRole('button', { name: '+ Создать объект' }));
     expect(window.location.hash).toBe('#/objects/new');
+  });
+});
+
+describe('an object created on its card', () => {
+  const CREATED = { ...ROWS[0], id: 55, title: 'Новый склад' };
+  const marked = () => [...document.querySelectorAll('tr.fresh')].map((row) => row.querySelector('td')?.textContent);
+
+  /** Creates an object on the real card (answer: id 55), then shows the list as `open` reaches it. */
+  async function createThenList(rows: unknown[], open: () => void): Promise<ReturnType<typeof newObjectServer>> {
+    const user = userEvent.setup();
+    const server = newObjectServer({ 'POST /api/v1/objects': () => ({ id: 55 }), [FIRST_PAGE]: () => ({ items: rows, total: rows.length }) });
+    window.location.hash = '#/objects/new';
+    const card = render(ObjectCardPage, { id: null });
+    await user.type(await screen.findByLabelText('Название'), 'Новый склад');
+    await user.click(screen.getByRole('button', { name: 'Сохранить' }));
+    await waitFor(() => expect(window.location.hash).toBe('#/objects/55'));
+    card.unmount();
+    open();
+    render(ObjectsPage, { id: null });
+    return server;
+  }
+
+  it.each([
+    ['the sidebar', () => navigate('objects')],
+    ['the back link', () => returnTo('objects')],
+  ])('lands among the rows (by %s): its row is marked, and only this once', async (_way, open) => {
+    await createThenList([CREATED, ...ROWS], open);
+    await waitFor(() => expect(marked()).toEqual(['Новый склад']));
+    expect(screen.queryByRole('link', { name: /Открыть объект/ })).toBeNull();
+
+    cleanup();
+    render(ObjectsPage, { id: null });
+    await screen.findByText('Новый склад');
+    expect(marked()).toEqual([]);
+  });
+
+  it('left out by the filters or the order: a sentence links to its card', async () => {
+    const user = userEvent.setup();
+    await createThenList(ROWS, () => navigate('objects'));
+    const link = await screen.findByRole('link', { name: 'Открыть объект #55' });
+    expect(link.parentElement).toHaveTextContent('Новый объект не попал в список с этими фильтрами.');
+    expect(marked()).toEqual([]);
+    await user.click(link);
+    expect(window.location.hash).toBe('#/objects/55');
+  });
+
+  it('on a return to a kept list, is placed by the quiet reload, not among the kept rows', async () => {
+    fakeServer({ 'GET /api/v1/team': () => TEAM, [FIRST_PAGE]: () => ({ items: ROWS, total: 2 }) });
+    const before = render(ObjectsPage, { id: null });
+    await screen.findByText('Склад');
+    navigate('objects/new');
+    before.unmount();
+
+    const server = await createThenList([CREATED, ...ROWS], () => returnTo('objects'));
+    const reload = server.hold(FIRST_PAGE);
+    expect(screen.getByText('Склад')).toBeInTheDocument();
+    expect(screen.queryByRole('link', { name: /Открыть объект/ })).toBeNull();
+    await waitFor(() => expect(server.requests().at(-1)).toBe(FIRST_PAGE));
+    await reload.release(0);
+    await waitFor(() => expect(marked()).toEqual(['Новый склад']));
   });
 });

@@ -8,6 +8,7 @@ import {
   clearSentFile,
   loadMembers,
   navigate,
+  noteCreated,
   pickFile,
   pickImages,
   Running,
@@ -201,7 +202,10 @@ export class ObjectCard {
         // The object exists; without its id there is no card to go to, and a
         // second "Сохранить" would create it twice.
         if (newId === undefined || newId === null) this.screen.success = 'Объект создан';
-        else navigate(`objects/${newId}`);
+        else {
+          noteCreated('objects', newId);
+          navigate(`objects/${newId}`);
+        }
       } else {
         const id = this.id;
         const body = updateBody(draft);

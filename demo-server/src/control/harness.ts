@@ -57,6 +57,13 @@ export interface LatencyRule {
   pathPrefix: string | null;
 }
 
+/** Request bodies of the matching requests are read at most this fast (an upload on a slow line). */
+export interface BodyRateRule {
+  bytesPerSecond: number;
+  path: string | null;
+  pathPrefix: string | null;
+}
+
 const SECRET_KEYS = new Set(["password", "refreshToken", "accessToken"]);
 
 /**
@@ -109,6 +116,7 @@ export class Harness {
   private faultRules: FaultRule[] = [];
   private lastRule = 0;
   latency: LatencyRule = { ms: 0, path: null, pathPrefix: null };
+  bodyRate: BodyRateRule = { bytesPerSecond: 0, path: null, pathPrefix: null };
 
   record(entry: Omit<LoggedRequest, "seq" | "at" | "status">): LoggedRequest {
     const logged: LoggedRequest = { ...entry, seq: ++this.seq, at: new Date().toISOString(), status: null };
@@ -160,9 +168,19 @@ export class Harness {
     return l.ms;
   }
 
+  /** Bytes per second the body of a request to `path` is read at; 0 for as fast as it comes. */
+  bodyRateFor(path: string): number {
+    const rule = this.bodyRate;
+    if (rule.bytesPerSecond <= 0) return 0;
+    if (rule.path !== null && rule.path !== path) return 0;
+    if (rule.pathPrefix !== null && !path.startsWith(rule.pathPrefix)) return 0;
+    return rule.bytesPerSecond;
+  }
+
   resetAll(): void {
     this.clearLog();
     this.clearFailures();
     this.latency = { ms: 0, path: null, pathPrefix: null };
+    this.bodyRate = { bytesPerSecond: 0, path: null, pathPrefix: null };
   }
 }

@@ -103,6 +103,13 @@ export function controlHandler(app: App) {
         case "POST /control/latency":
           app.harness.latency = { ms: optInt(body, "ms", 0), path: optText(body, "path"), pathPrefix: optText(body, "pathPrefix") };
           return reply(res, 200, app.harness.latency);
+        case "POST /control/body-rate":
+          app.harness.bodyRate = {
+            bytesPerSecond: optInt(body, "bytesPerSecond", 0),
+            path: optText(body, "path"),
+            pathPrefix: optText(body, "pathPrefix"),
+          };
+          return reply(res, 200, app.harness.bodyRate);
         case "POST /control/bench-deals": {
           // Benchmark only: the deals list replaced by `count` deals (a reset puts the seed back).
           const { objects, members, offices } = app.store.data;

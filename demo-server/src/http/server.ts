@@ -18,10 +18,15 @@ export interface ServerOptions {
   quiet: boolean;
 }
 
-function readBody(req: IncomingMessage): Promise<Buffer> {
+/** The client closed the connection before its request body had arrived. */
+class BodyCut extends Error {}
+
+/** The whole body; with `bytesPerSecond`, read no faster than that (the client's sending slows down with it). */
+function readBody(req: IncomingMessage, bytesPerSecond: number): Promise<Buffer> {
   return new Promise((resolve, reject) => {
     const chunks: Buffer[] = [];
     let size = 0;
+    let pause: ReturnType<typeof setTimeout> | undefined;
     req.on("data", (chunk: Buffer) => {
       size += chunk.length;
       if (size > MAX_BODY) {
@@ -30,9 +35,17 @@ function readBody(req: IncomingMessage): Promise<Buffer> {
         return;
       }
       chunks.push(chunk);
+      if (bytesPerSecond > 0) {
+        req.pause();
+        pause = setTimeout(() => req.resume(), (chunk.length * 1000) / bytesPerSecond);
+      }
     });
     req.on("end", () => resolve(Buffer.concat(chunks)));
-    req.on("error", reject);
+    req.on("error", (err) => reject(req.complete ? err : new BodyCut()));
+    req.on("close", () => {
+      clearTimeout(pause);
+      if (!req.complete) reject(new BodyCut());
+    });
   });
 }
 
@@ -112,7 +125,7 @@ export function apiHandler(app: App, router: Router, options: ServerOptions) {
     let reply: Reply;
     let logged: { status: number | null } | null = null;
     try {
-      const raw = await readBody(req);
+      const raw = await readBody(req, app.harness.bodyRateFor(path));
       logged = app.harness.record({
         method,
         url: req.url ?? path,
@@ -133,6 +146,13 @@ export function apiHandler(app: App, router: Router, options: ServerOptions) {
       }
       reply = await dispatch(app, router, { method, path, params: url.searchParams, raw, contentType, authorization });
     } catch (err) {
+      if (err instanceof BodyCut) {
+        // Logged, so the tests see that it came and was cut off; nothing of it was handled.
+        const cut = app.harness.record({ method, url: req.url ?? path, path, query: [...url.searchParams], bearer: authorization.startsWith("Bearer "), body: null });
+        cut.status = 499;
+        if (!options.quiet) process.stdout.write(`${method} ${pathForConsole(path)} body cut off by the client\n`);
+        return;
+      }
       reply = errorReply(err);
     }
     if (logged) logged.status = reply.status;

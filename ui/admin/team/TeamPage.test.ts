@@ -247,6 +247,38 @@ describe('row actions', { timeout: 30000 }, () => {
   });
 });
 
+describe('a change in a row', { timeout: 30000 }, () => {
+  it.each([
+    [
+      'a delete',
+      { 'DELETE /api/v1/team/4': () => null },
+      async (user: ReturnType<typeof userEvent.setup>) => {
+        vi.spyOn(window, 'confirm').mockReturnValue(true);
+        await user.click(screen.getByRole('button', { name: 'Удалить: Алексей Петров' }));
+      },
+    ],
+    [
+      "the employee card's save",
+      { 'GET /api/v1/team/4/activity': () => [], 'PUT /api/v1/team/4/contacts': () => null },
+      async (user: ReturnType<typeof userEvent.setup>) => {
+        await user.click(within(rowOf('Алексей Петров')).getByRole('button', { name: 'Изм.' }));
+        await user.click(screen.getByRole('button', { name: 'Сохранить' }));
+      },
+    ],
+  ])('after %s the table stays where it is while the list reloads', async (_name, routes, change) => {
+    const { server, user } = await shown(routes);
+    const reload = server.hold(`GET ${MEMBERS}`);
+    const before = server.requests().length;
+    await change(user);
+    await waitFor(() => expect(server.requests().slice(before)).toContain(`GET ${MEMBERS}`));
+    expect(document.querySelector('.spinner')).toBeNull();
+    expect(rowOf('Наталья Новикова')).toBeInTheDocument();
+    await reload.release(0);
+    await waitFor(() => expect(server.requests().slice(-3)).toEqual(LOAD));
+    expect(document.querySelector('.spinner')).toBeNull();
+  });
+});
+
 describe('employee card', { timeout: 30000 }, () => {
   const LOG = [
     { action: 'login', entityType: null, title: null, details: null, occurredAt: '2025-03-01T09:00:00Z' },

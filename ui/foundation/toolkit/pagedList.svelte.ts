@@ -47,11 +47,6 @@ export class PagedList<Row> {
   /** The current page again without the spinner; a failure leaves the rows (the table behind an open modal). */
   refreshQuietly = (): Promise<boolean> => this.#screen.refresh(QUIET_ROWS, this.#fetch, this.#apply, true);
 
-  /** Rows put back from before (a return to the list) are shown as they are, without the spinner. */
-  showKept = (): void => {
-    this.#screen.loading = false;
-  };
-
   /** After a filter or search change: the first page. */
   fromFirstPage = (): void => {
     this.page = 1;
