@@ -162,6 +162,23 @@ describe('status and deletion in the row', () => {
     expect(rowOf('Позвонить клиенту').getByRole('combobox')).toHaveValue('Done');
   });
 
+  it('keeps the table in place while the list catches up after a delete', async () => {
+    const user = userEvent.setup();
+    vi.spyOn(window, 'confirm').mockReturnValue(true);
+    const server = serverWithTasks({ 'DELETE /api/v1/tasks/8': () => null });
+    render(TasksPage, { id: null });
+    await screen.findByText('Заказать выписку');
+
+    server.route(PAGE_1, () => ({ items: [TASKS[0]], total: 1 }));
+    const reload = server.hold(PAGE_1);
+    await user.click(rowOf('Заказать выписку').getByRole('button', { name: 'Удалить' }));
+    await waitFor(() => expect(server.requests().slice(2)).toEqual(['DELETE /api/v1/tasks/8', PAGE_1]));
+    expect(document.querySelector('.spinner')).toBeNull();
+    expect(screen.getByText('Позвонить клиенту')).toBeInTheDocument();
+    await reload.release(0);
+    await waitFor(() => expect(screen.queryByText('Заказать выписку')).toBeNull());
+  });
+
   it('deletes only after "Удалить задачу?" is confirmed', async () => {
     const user = userEvent.setup();
     const confirm = vi.spyOn(window, 'confirm').mockReturnValue(false);

@@ -136,3 +136,36 @@ describe('offices', { timeout: 30000 }, () => {
     await waitFor(() => expect(server.requests()).toEqual([...LOAD, 'DELETE /api/v1/offices/3', ...LOAD]));
   });
 });
+
+describe('a change in a row', { timeout: 30000 }, () => {
+  it.each([
+    [
+      'a delete',
+      { 'DELETE /api/v1/offices/3': () => null },
+      async (user: ReturnType<typeof userEvent.setup>) => {
+        vi.spyOn(window, 'confirm').mockReturnValue(true);
+        await user.click(screen.getByRole('button', { name: 'Удалить: Офис в Химках' }));
+      },
+    ],
+    [
+      "the modal's save",
+      { 'PUT /api/v1/offices/3': () => null },
+      async (user: ReturnType<typeof userEvent.setup>) => {
+        await user.click(within(rowOf('Офис в Химках')).getByRole('button', { name: 'Изм.' }));
+        await screen.findByRole('heading', { name: 'Офис' });
+        await user.click(screen.getByRole('button', { name: 'Сохранить' }));
+      },
+    ],
+  ])('after %s the table stays where it is while the list reloads', async (_name, routes, change) => {
+    const { server, user } = await shown(routes);
+    const reload = server.hold('GET /api/v1/offices');
+    const before = server.requests().length;
+    await change(user);
+    await waitFor(() => expect(server.requests().slice(before)).toContain('GET /api/v1/offices'));
+    expect(document.querySelector('.spinner')).toBeNull();
+    expect(rowOf('Центральный офис')).toBeInTheDocument();
+    await reload.release(0);
+    await waitFor(() => expect(server.requests().slice(-2)).toEqual(LOAD));
+    expect(document.querySelector('.spinner')).toBeNull();
+  });
+});
