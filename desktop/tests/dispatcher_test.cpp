@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "support/connections.hpp"
 #include "support/slow_store.hpp"
 #include "velmar_core/auth.hpp"
 
@@ -160,6 +161,7 @@ class DispatcherTest : public ::testing::Test {
   ~DispatcherTest() override {
     dispatcher_.reset();
     server_.stop();
+    velmar_test::shut_down_connections_to(port_);
     fs::remove_all(folder_);
   }
 
@@ -463,6 +465,7 @@ TEST(DispatcherOffline, KeptAnswerIsAnnouncedBeforeItArrives) {
   ASSERT_TRUE(client.flush_store(10s));
 
   server->stop();
+  velmar_test::shut_down_connections_to(port);
   serving.join();
   const auto [kept, events_kept] = get();
   ASSERT_TRUE(kept) << kept.error();
@@ -505,6 +508,7 @@ TEST_F(DispatcherTest, ConnectionEventsFollowWhetherTheServerAnswered) {
       << "answers, even refusals, say nothing while online";
 
   server_.stop();
+  velmar_test::shut_down_connections_to(port_);
   thread_.join();
   for (int i = 0; i < 2; ++i) {
     const Outcome outcome = get("/api/v1/fast");

@@ -1,13 +1,8 @@
 #include "support/test_server.hpp"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <filesystem>
 #include <stdexcept>
 
+#include "support/connections.hpp"
 #include "support/test_certs.hpp"
 
 namespace velmar_test {
@@ -69,39 +64,6 @@ TestServer::TestServer(Script script, Scheme scheme) : script_(std::move(script)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
-
-namespace {
-
-// Shuts down every connection of this process whose local end is the given
-// loopback port. Each descriptor is duplicated before it is looked at, so a
-// descriptor closed and reused meanwhile is never mistaken for ours.
-void shut_down_connections_to(int port) {
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
-    int fd = -1;
-    try {
-      fd = std::stoi(entry.path().filename().string());
-    } catch (const std::exception&) {
-      continue;
-    }
-    const int copy = ::dup(fd);
-    if (copy < 0) {
-      continue;
-    }
-    sockaddr_in local{};
-    sockaddr_in peer{};
-    socklen_t local_size = sizeof local;
-    socklen_t peer_size = sizeof peer;
-    if (::getsockname(copy, reinterpret_cast<sockaddr*>(&local), &local_size) == 0 &&
-        local.sin_family == AF_INET && ntohs(local.sin_port) == port &&
-        ::getpeername(copy, reinterpret_cast<sockaddr*>(&peer), &peer_size) == 0) {
-      ::shutdown(copy, SHUT_RDWR);
-    }
-    ::close(copy);
-  }
-}
-
-}  // namespace
 
 TestServer::~TestServer() {
   server_->stop();
