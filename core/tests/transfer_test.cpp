@@ -568,6 +568,14 @@ class FileSizeLimit {
 
 constexpr std::size_t kLarge = std::size_t{24} << 20;
 
+// The sanitizers hold freed memory back for a while (and shadow it), so the
+// peak says nothing about what the download kept under them.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kPeakTellsWhatWasHeld = false;
+#else
+constexpr bool kPeakTellsWhatWasHeld = true;
+#endif
+
 // The body goes to disk as it arrives: the process never holds it whole.
 TEST(Download, ALargeBodyArrivesIntactWithoutBeingHeldInMemory) {
   TestServer server(
@@ -580,7 +588,9 @@ TEST(Download, ALargeBodyArrivesIntactWithoutBeingHeldInMemory) {
   const auto result = h.client->download("/api/v1/big", target);
   const std::int64_t grown = status_bytes("VmHWM") - resident;
   ASSERT_TRUE(result.has_value()) << result.error().message();
-  EXPECT_LT(grown, std::int64_t{8} << 20) << "the peak grew by " << (grown >> 20) << " MiB";
+  if (kPeakTellsWhatWasHeld) {
+    EXPECT_LT(grown, std::int64_t{8} << 20) << "the peak grew by " << (grown >> 20) << " MiB";
+  }
   EXPECT_TRUE(holds_sample(target, kLarge));
   EXPECT_EQ(folder_entries(folder.path()), std::vector<std::string>{"большой.bin"});
 }
