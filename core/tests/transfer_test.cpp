@@ -1,4 +1,5 @@
-// Upload as one multipart part; download written whole or not at all.
+// Upload as one multipart part; download streamed to disk and saved whole or
+// not at all.
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -12,7 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <future>
+#include <thread>
 
 #include "support/harness.hpp"
 #include "support/test_server.hpp"
@@ -44,11 +47,12 @@ std::vector<std::string> folder_entries(const fs::path& folder) {
   return names;
 }
 
-// Binary content with every byte value, NULs and CR LF included.
-std::string sample_bytes(std::size_t size) {
+// Binary content with every byte value, NULs and CR LF included; `at` is
+// where the piece starts in the whole.
+std::string sample_bytes(std::size_t size, std::size_t at = 0) {
   std::string bytes(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) {
-    bytes[i] = static_cast<char>((i * 7 + i / 256) % 256);
+  for (std::size_t i = at; i < at + size; ++i) {
+    bytes[i - at] = static_cast<char>((i * 7 + i / 256) % 256);
   }
   return bytes;
 }
@@ -460,5 +464,211 @@ TEST(Download, A401RefreshesAndRepeats) {
   EXPECT_EQ(read_file(folder.path() / "a.pdf"), "%PDF");
   EXPECT_EQ(server.count(), 3u);
 }
+
+namespace large {
+
+using namespace std::chrono_literals;
+
+// A 200 answer of `size` sample bytes, made as they are sent so that the
+// server holds none of them. With `hold_at`, it stops there until `released`
+// (or ten seconds have passed), as a slow server would.
+void stream_sample(httplib::Response& response, std::size_t size, std::size_t hold_at = SIZE_MAX,
+                   const std::atomic<bool>* released = nullptr) {
+  response.status = 200;
+  response.set_content_provider(
+      size, "application/octet-stream",
+      [size, hold_at, released](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+        if (offset >= hold_at) {
+          const auto until = std::chrono::steady_clock::now() + 10s;
+          while (!released->load() && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(10ms);
+          }
+          return false;
+        }
+        const std::size_t length = std::min({std::size_t{65536}, size - offset, hold_at - offset});
+        const std::string piece = sample_bytes(length, offset);
+        return sink.write(piece.data(), piece.size());
+      });
+}
+
+// Lets a held answer go when the test is over, so the server can stop.
+struct Release {
+  std::atomic<bool>& released;
+  ~Release() { released = true; }
+};
+
+// Whether the file holds exactly the first `size` sample bytes, read a piece
+// at a time.
+bool holds_sample(const fs::path& file, std::size_t size) {
+  std::ifstream in(file, std::ios::binary);
+  std::string piece(1 << 20, '\0');
+  std::size_t at = 0;
+  while (in.read(piece.data(), static_cast<std::streamsize>(piece.size())) || in.gcount() > 0) {
+    const auto got = static_cast<std::size_t>(in.gcount());
+    if (at + got > size || piece.compare(0, got, sample_bytes(got, at)) != 0) {
+      return false;
+    }
+    at += got;
+  }
+  return at == size;
+}
+
+// A figure of /proc/self/status in bytes ("VmRSS", "VmHWM").
+std::int64_t status_bytes(const std::string& key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with(key + ":")) {
+      return std::stoll(line.substr(key.size() + 1)) * 1024;
+    }
+  }
+  return -1;
+}
+
+// Starts the peak resident size (VmHWM) afresh from what is resident now.
+bool reset_peak_memory() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+  clear.flush();
+  return clear.good();
+}
+
+// Runs `loop` until `done` or `limit` has passed; true when done. A ticking
+// timer lets it see what no loop event announces (a file gone from disk).
+bool pump(velmar_core::loop::PollLoop& loop, const std::function<bool()>& done,
+          std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  std::function<void()> tick = [&] { loop.start_timer(10ms, tick); };
+  tick();
+  loop.run_until([&] { return done() || std::chrono::steady_clock::now() >= until; });
+  return done();
+}
+
+// Files this process writes may grow to `bytes` only, while it lives; a
+// write past it fails with EFBIG instead of stopping the process.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) : old_signal_(std::signal(SIGXFSZ, SIG_IGN)) {
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit limited = old_;
+    limited.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, old_signal_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit old_{};
+  void (*old_signal_)(int);
+};
+
+constexpr std::size_t kLarge = std::size_t{24} << 20;
+
+// The sanitizers hold freed memory back for a while (and shadow it), so the
+// peak says nothing about what the download kept under them.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kPeakTellsWhatWasHeld = false;
+#else
+constexpr bool kPeakTellsWhatWasHeld = true;
+#endif
+
+// The body goes to disk as it arrives: the process never holds it whole.
+TEST(Download, ALargeBodyArrivesIntactWithoutBeingHeldInMemory) {
+  TestServer server(
+      [](const Seen&, httplib::Response& response) { stream_sample(response, kLarge); });
+  auto h = make_harness(server.base_url());
+  TempDir folder;
+  const fs::path target = folder.path() / "большой.bin";
+  ASSERT_TRUE(reset_peak_memory());
+  const std::int64_t resident = status_bytes("VmRSS");
+  const auto result = h.client->download("/api/v1/big", target);
+  const std::int64_t grown = status_bytes("VmHWM") - resident;
+  ASSERT_TRUE(result.has_value()) << result.error().message();
+  if (kPeakTellsWhatWasHeld) {
+    EXPECT_LT(grown, std::int64_t{8} << 20) << "the peak grew by " << (grown >> 20) << " MiB";
+  }
+  EXPECT_TRUE(holds_sample(target, kLarge));
+  EXPECT_EQ(folder_entries(folder.path()), std::vector<std::string>{"большой.bin"});
+}
+
+// A download ended midway, once its temporary file is on disk, leaves no
+// file at all: cancelled by the page, aborted as the window closes, or with
+// the client gone before its loop ran again.
+TEST(Download, EndedMidwayLeavesNoFile) {
+  enum class End { cancel, abort, destroy };
+  for (const End end : {End::cancel, End::abort, End::destroy}) {
+    SCOPED_TRACE(static_cast<int>(end));
+    std::atomic<bool> released{false};
+    TestServer server([&](const Seen&, httplib::Response& response) {
+      stream_sample(response, kLarge, std::size_t{4} << 20, &released);
+    });
+    const Release release{released};
+    velmar_core::loop::PollLoop loop;
+    auto options = velmar_test::trusting_test_ca();
+    options.loop = &loop;
+    auto h = make_harness(server.base_url(), velmar_core::auth::Tokens{"a1", "r1"},
+                          velmar_core::auth::memory_store(), options);
+    TempDir folder;
+    std::optional<velmar_core::error::Result<void>> answer;
+    const auto id = h.client->start_download(
+        "/api/v1/big", folder.path() / "a.bin",
+        [&](velmar_core::error::Result<void> outcome) { answer = std::move(outcome); });
+    const auto on_disk = [&] { return !folder_entries(folder.path()).empty(); };
+    ASSERT_TRUE(pump(loop, on_disk, 10s)) << "no temporary file was made";
+    switch (end) {
+      case End::cancel:
+        h.client->cancel(id);
+        break;
+      case End::abort:
+        h.client->abort_transfers();
+        break;
+      case End::destroy:
+        h.client.reset();
+        EXPECT_FALSE(on_disk()) << "left at once";
+        break;
+    }
+    EXPECT_TRUE(pump(
+        loop, [&] { return !on_disk() && (end != End::abort || answer); }, 5s));
+    EXPECT_EQ(folder_entries(folder.path()), std::vector<std::string>{});
+    if (end == End::abort) {
+      ASSERT_TRUE(answer.has_value());
+      ASSERT_FALSE(answer->has_value());
+      EXPECT_EQ(answer->error().message(), "сеть: передача прервана: программа закрывается");
+    } else {
+      EXPECT_FALSE(answer.has_value()) << "a cancelled download got an answer";
+    }
+  }
+}
+
+// The disk refuses a write while the body is still coming (a file size limit
+// here, as a full disk would): the transfer stops at once, without waiting
+// for the rest of the body, and nothing is left.
+TEST(Download, AWriteFailureWhileStreamingStopsTheTransferAndLeavesNothing) {
+  std::atomic<bool> released{false};
+  TestServer server([&](const Seen&, httplib::Response& response) {
+    stream_sample(response, kLarge, std::size_t{16} << 20, &released);
+  });
+  const Release release{released};
+  auto h = make_harness(server.base_url());
+  TempDir folder;
+  const FileSizeLimit limit(std::size_t{2} << 20);
+  auto download = std::async(std::launch::async, [&] {
+    return h.client->download("/api/v1/big", folder.path() / "a.bin");
+  });
+  if (download.wait_for(10s) != std::future_status::ready) {
+    ADD_FAILURE() << "the download went on after the write failed";
+    released = true;
+  }
+  const auto result = download.get();
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().message(), "сохранение файла: File too large");
+  EXPECT_EQ(folder_entries(folder.path()), std::vector<std::string>{});
+}
+
+}  // namespace large
 
 }  // namespace

@@ -117,6 +117,21 @@ describe("test controls", () => {
     assert.deepEqual(after.map((p) => p.fileName), [...before.map((p: { fileName: string }) => p.fileName), "медленно.png"]);
   });
 
+  it("logs a request whose client left before the answer as 499", async () => {
+    await server.control("POST", "/control/latency", { ms: 400, path: "/api/v1/profile" });
+    const since = ((await server.control("GET", "/control/log")).json as Array<{ seq: number }>).at(-1)?.seq ?? 0;
+    const left = new AbortController();
+    const asking = fetch(server.origin + "/api/v1/profile", { headers: { Authorization: `Bearer ${server.token}` }, signal: left.signal });
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    left.abort();
+    await assert.rejects(asking);
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    await server.get("/api/v1/profile");
+    const log = (await server.control("GET", `/control/log?since=${since}&path=/api/v1/profile`)).json as Array<{ status: number }>;
+    assert.deepEqual(log.map((e) => e.status), [499, 200], "the one that waited is answered as usual");
+    await server.control("POST", "/control/latency", { ms: 0 });
+  });
+
   it("expires access tokens and revokes sessions", async () => {
     const pair = await server.signIn();
     assert.deepEqual((await server.control("POST", "/control/expire-access-tokens")).status, 200);

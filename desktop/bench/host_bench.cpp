@@ -5,8 +5,10 @@
 //       answers a small JSON object; runs until stdin closes.
 //   velmar_host_bench direct <base-url> <count> <in-flight>
 //       the same requests made straight from C++ with ApiClient; prints the
-//       wall time in milliseconds.
+//       wall time and the process's CPU time (user + system), both in
+//       milliseconds.
 #include <httplib.h>
+#include <time.h>
 
 #include <atomic>
 #include <chrono>
@@ -63,11 +65,22 @@ int serve(int port) {
   return 0;
 }
 
-// Wall time of `count` requests with `in_flight` threads, in milliseconds;
-// negative when a request failed.
-double timed_requests(velmar_core::api::ApiClient& client, int count, int in_flight) {
+double process_cpu_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+struct Timing {
+  double wall_ms = -1;  // negative when a request failed
+  double cpu_ms = 0;
+};
+
+// `count` requests with `in_flight` threads.
+Timing timed_requests(velmar_core::api::ApiClient& client, int count, int in_flight) {
   std::atomic<int> next{0};
   std::atomic<int> failures{0};
+  const double cpu_start = process_cpu_ms();
   const auto start = std::chrono::steady_clock::now();
   {
     std::vector<std::jthread> workers;
@@ -83,7 +96,7 @@ double timed_requests(velmar_core::api::ApiClient& client, int count, int in_fli
   }
   const std::chrono::duration<double, std::milli> elapsed =
       std::chrono::steady_clock::now() - start;
-  return failures > 0 ? -1 : elapsed.count();
+  return {.wall_ms = failures > 0 ? -1 : elapsed.count(), .cpu_ms = process_cpu_ms() - cpu_start};
 }
 
 int direct(const std::string& base_url, int count, int in_flight) {
@@ -92,12 +105,12 @@ int direct(const std::string& base_url, int count, int in_flight) {
   client.set_tokens(velmar_core::auth::Tokens{"bench-access", "bench-refresh"});
   // A first pass opens the connections, as the page's warm-up pass does.
   timed_requests(client, count, in_flight);
-  const double elapsed = timed_requests(client, count, in_flight);
-  if (elapsed < 0) {
+  const Timing timing = timed_requests(client, count, in_flight);
+  if (timing.wall_ms < 0) {
     std::cerr << "velmar_host_bench: requests failed\n";
     return 1;
   }
-  std::printf("%.1f\n", elapsed);
+  std::printf("%.1f %.3f\n", timing.wall_ms, timing.cpu_ms);
   return 0;
 }
 

@@ -7,11 +7,12 @@ import { writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
 import { Driver, Session } from '../src/webdriver.ts';
-import { output, sleep, stopChild } from './processes.ts';
+import { cpuMs, output, readStamp, sleep, stampedLauncher, stopChild } from './processes.ts';
 import type { Sample } from './stats.ts';
 import { boundRow, notMeasured, ratioRow } from './table.ts';
 
-const RUNS = 5;
+// VELMAR_BENCH_RUNS takes fewer runs when trying a figure out.
+const RUNS = Number(process.env.VELMAR_BENCH_RUNS ?? 5);
 const REQUESTS = 1000;
 
 export interface BridgeSetup {
@@ -85,12 +86,14 @@ export async function bridgeFigures(driver: Driver, setup: BridgeSetup): Promise
     noop: 'no-op command round trip (auth_status)',
     one: 'api_request, 1 in flight, per call',
     many: `api_request, 32 in flight, ${REQUESTS} calls`,
+    cpu: 'host CPU time per api_request, 1 in flight (user + system of the host process)',
   };
   if (!setup.helper) {
     const why = 'velmar_host_bench was not built (cpp-httplib missing)';
     notMeasured(figures.noop, why, '≤ 1.15×');
     notMeasured(figures.one, why, '≤ 1.2×');
     notMeasured(figures.many, why, '≤ 1.5×');
+    notMeasured(figures.cpu, why, '≤ 1.2×');
     return;
   }
   const port = Number(new URL(setup.baseUrl).port);
@@ -100,16 +103,20 @@ export async function bridgeFigures(driver: Driver, setup: BridgeSetup): Promise
     notMeasured(figures.noop, why, '≤ 1.15×');
     notMeasured(figures.one, why, '≤ 1.2×');
     notMeasured(figures.many, why, '≤ 1.5×');
+    notMeasured(figures.cpu, why, '≤ 1.2×');
     return;
   }
   const loopFile = join(setup.work, 'noop-loop.js');
   await writeFile(loopFile, NOOP_LOOP);
   const manyFile = join(setup.work, 'many-noop-loop.js');
   await writeFile(manyFile, MANY_NOOP_LOOP);
+  // Started through a wrapper that records its pid, for its CPU time.
+  const launcher = await stampedLauncher(setup.work, setup.app);
   const session = await Session.create(driver, {
-    'webkitgtk:browserOptions': { binary: setup.app, args: ['--automation'] },
+    'webkitgtk:browserOptions': { binary: launcher, args: ['--automation'] },
   });
   try {
+    const { pid } = await readStamp(launcher);
     await sleep(500);
     await session.executeAsync(
       `const done = arguments[arguments.length - 1];
@@ -124,16 +131,27 @@ export async function bridgeFigures(driver: Driver, setup: BridgeSetup): Promise
     const directOne = sample('ms');
     const appMany = sample('ms');
     const directMany = sample('ms');
+    const appCpu = sample('ms');
+    const directCpu = sample('ms');
     const apiCalls = (inFlight: number) => session.executeAsync<number>(API_LOOP, [REQUESTS, inFlight]);
-    const direct = async (inFlight: number) =>
-      Number(await output(setup.helper!, ['direct', setup.baseUrl, String(REQUESTS), String(inFlight)]));
+    // Wall and CPU time of the helper's timed pass, in ms.
+    const directTimes = async (inFlight: number) => {
+      const printed = await output(setup.helper!, ['direct', setup.baseUrl, String(REQUESTS), String(inFlight)]);
+      const [wall, cpu] = printed.split(' ').map(Number);
+      return { wall, cpu };
+    };
+    const direct = async (inFlight: number) => (await directTimes(inFlight)).wall;
     for (let run = 0; run <= RUNS; run++) {
       const keep = (target: Sample, value: number) => run > 0 && target.values.push(value);
       keep(floorNoop, Number(await output(setup.floor, ['roundtrip', loopFile])));
       keep(floorHop, Number(await output(setup.floor, ['roundtrip-hop', loopFile])));
       keep(appNoop, await session.executeAsync<number>(inPage(NOOP_LOOP)));
+      const cpuBefore = cpuMs(pid);
       keep(appOne, (await apiCalls(1)) / REQUESTS);
-      keep(directOne, (await direct(1)) / REQUESTS);
+      keep(appCpu, (cpuMs(pid) - cpuBefore) / REQUESTS);
+      const straight = await directTimes(1);
+      keep(directOne, straight.wall / REQUESTS);
+      keep(directCpu, straight.cpu / REQUESTS);
       keep(appMany, await apiCalls(32));
       keep(directMany, await direct(32));
       keep(floorMany, Number(await output(setup.floor, ['roundtrip-hop', manyFile])));
@@ -155,6 +173,7 @@ export async function bridgeFigures(driver: Driver, setup: BridgeSetup): Promise
     // The same 1000 calls answered by the bare host through a worker, with no
     // network at all: the page and the engine's share of the figure.
     boundRow(`${figures.many}: bare host answering from a worker, no network (what bounds it)`, floorMany, directMany, 'direct C++, 32 in flight');
+    ratioRow(figures.cpu, appCpu, directCpu, 'direct C++, same requests', 1.2);
     console.log(
       `  (direct C++ alone, 1 in flight: ${directOne.values.map((v) => v.toFixed(3)).join(', ')} ms a call)`,
     );

@@ -2,11 +2,15 @@
 // loopback, so they show the same page as the app. Two scripts are added to
 // its head: one reports the first paint, one stands in for the host's bridge
 // (auth_status answers true, api_request goes to the same CRM server with a
-// token of its own), so the page signs in and shows the same screens.
+// token of its own), so the page signs in and shows the same screens. Opened
+// with "?visits=N&routes=a,b", the page also goes through those routes N
+// times by itself, as the benchmark drives the app, and stops after chosen
+// rounds until the benchmark has measured it.
 import { existsSync } from 'node:fs';
 import { readFile } from 'node:fs/promises';
 import { createServer, type IncomingMessage, type Server } from 'node:http';
 import { extname, join, resolve } from 'node:path';
+import { SCREEN_ELEMENT, SCREEN_STATE } from './screens.ts';
 
 const TYPES: Record<string, string> = {
   '.html': 'text/html; charset=utf-8',
@@ -29,12 +33,49 @@ const BRIDGE_STANDIN = `<script>window.webkit = { messageHandlers: { velmar: {
     return answer;
   }) } } };</script>`;
 
+// Visits every route of "routes" in turn, "visits" times, each until its
+// screen has settled (a new SCREEN_ELEMENT that shows no spinner); after the rounds the benchmark named in "stops" it asks
+// /__round?n=… and waits for the answer, so the page is still while measured.
+const VISIT_DRIVER = `<script>(() => {
+  const query = new URLSearchParams(location.search);
+  const visits = Number(query.get('visits'));
+  if (!visits) return;
+  const routes = (query.get('routes') || '').split(',').filter(Boolean);
+  const stops = new Set((query.get('stops') || '').split(',').map(Number));
+  const state = () => { ${SCREEN_STATE} };
+  const frame = () => new Promise((r) => requestAnimationFrame(r));
+  const settle = async (before) => {
+    for (const t0 = performance.now(); performance.now() - t0 < 10000; ) {
+      await frame();
+      const now = ${SCREEN_ELEMENT};
+      const s = now && now !== before ? state() : 'loading';
+      if (s !== 'loading' && s !== 'no-frame') return;
+    }
+  };
+  addEventListener('load', async () => {
+    await settle(undefined);
+    for (let round = 1; round <= visits; round++) {
+      for (const route of routes) {
+        const before = ${SCREEN_ELEMENT};
+        location.hash = '#/' + route;
+        await settle(before);
+      }
+      if (stops.has(round)) await fetch('/__round?n=' + round);
+    }
+  });
+})();</script>`;
+
 export interface PageServer {
   url: string;
   /** Resolves with the next first paint reported, in ms since the epoch. */
   nextPaint(): Promise<number>;
   /** Commands served through the stand-in bridge so far, by name. */
   served: Map<string, number>;
+  /**
+   * Called when a page opened with "visits" reaches one of its stops; the
+   * page goes on once the promise returned has settled.
+   */
+  onRound: ((round: number) => Promise<void>) | undefined;
   close(): void;
 }
 
@@ -69,8 +110,20 @@ export async function startPageServer(dir: string, crmOrigin: string, token: str
       : { status: 500, body: reply || `Ошибка ${answer.status}` };
   }
 
+  const pageServer: PageServer = {
+    url: '',
+    nextPaint: () => new Promise<number>((done) => (painted = done)),
+    served,
+    onRound: undefined,
+    close: () => server.close(),
+  };
   const server: Server = createServer(async (req, res) => {
     const url = new URL(req.url ?? '/', 'http://page');
+    if (url.pathname === '/__round') {
+      await pageServer.onRound?.(Number(url.searchParams.get('n'))).catch(() => undefined);
+      res.end();
+      return;
+    }
     if (url.pathname === '/__paint') {
       painted?.(Number(url.searchParams.get('t')));
       res.end();
@@ -91,7 +144,7 @@ export async function startPageServer(dir: string, crmOrigin: string, token: str
     }
     let body: Buffer | string = await readFile(file);
     if (file.endsWith('index.html')) {
-      body = body.toString().replace('<head>', `<head>${PAINT_REPORT}${BRIDGE_STANDIN}`);
+      body = body.toString().replace('<head>', `<head>${PAINT_REPORT}${BRIDGE_STANDIN}${VISIT_DRIVER}`);
     }
     res.writeHead(200, { 'Content-Type': TYPES[extname(file)] ?? 'application/octet-stream' });
     res.end(body);
@@ -99,10 +152,6 @@ export async function startPageServer(dir: string, crmOrigin: string, token: str
   await new Promise<void>((done) => server.listen(0, '127.0.0.1', done));
   const address = server.address();
   const port = typeof address === 'object' && address ? address.port : 0;
-  return {
-    url: `http://127.0.0.1:${port}/`,
-    nextPaint: () => new Promise<number>((done) => (painted = done)),
-    served,
-    close: () => server.close(),
-  };
+  pageServer.url = `http://127.0.0.1:${port}/`;
+  return pageServer;
 }

@@ -75,6 +75,23 @@ export function memoryByProcess(root: number): Map<string, Memory> {
   return byName;
 }
 
+/**
+ * CPU time in ms (user + system) a process has used so far, summed over its
+ * threads from the scheduler's own nanosecond count; a thread that has ended
+ * no longer counts.
+ */
+export function cpuMs(pid: number): number {
+  let ns = 0;
+  for (const task of readdirSync(`/proc/${pid}/task`)) {
+    try {
+      ns += Number(readFileSync(`/proc/${pid}/task/${task}/schedstat`, 'utf8').split(' ')[0]);
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return ns / 1e6;
+}
+
 export async function stopChild(child: ChildProcess): Promise<void> {
   if (child.exitCode !== null || child.signalCode !== null) return;
   const exited = new Promise((resolve) => child.once('exit', resolve));

@@ -2,14 +2,17 @@
 // `make run`: start to first paint and to the dashboard with data, memory with
 // the dashboard shown, memory after visiting every screen 50 times, and route
 // changes to each list screen. The app, MiniBrowser and a bare WebKit host
-// take turns, one start each per run; the first run only warms up.
+// take turns, one start each per run; the first run only warms up. The app
+// then goes on to four times as many rounds, to show its memory levels off,
+// and the bare host is taken through the same rounds as a reference.
+// VELMAR_BENCH_RUNS and VELMAR_BENCH_VISITS take fewer when trying a figure out.
 import { spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { DEMO_ACCOUNT, DemoServer } from '../src/demo-server.ts';
 import { Driver, Session } from '../src/webdriver.ts';
 import { startPageServer, type PageServer } from './page-server.ts';
 import { repaintFigures } from './repaint.ts';
-import { memoryByProcess, pssKb, readStamp, sleep, stampedLauncher, stopChild, type Memory } from './processes.ts';
+import { memoryByProcess, readStamp, sleep, stampedLauncher, stopChild, type Memory } from './processes.ts';
 import {
   CARD_ROUTES,
   LIST_ROUTES,
@@ -23,8 +26,13 @@ import {
 import type { Sample } from './stats.ts';
 import { boundRow, emit, limitRow, notMeasured, ratioRow } from './table.ts';
 
-const RUNS = 5;
-const VISITS = 50;
+const RUNS = Number(process.env.VELMAR_BENCH_RUNS ?? 5);
+const VISITS = Number(process.env.VELMAR_BENCH_VISITS ?? 50);
+const LONG_VISITS = 4 * VISITS;
+// Screens clicked through faster than the server answers them.
+const CLICKS = 20;
+const CLICK_LATENCY_MS = 600;
+const CLICK_EVERY_MS = 120;
 const SETTLE_MS = 2000;
 const ROUTE_GOAL_MS = 50;
 
@@ -181,7 +189,6 @@ function startRows(app: StartRun[], miniBrowser: StartRun[], floor: StartRun[]):
   boundRow('RSS sum, bare WebKit host (what bounds it)', rss(floor), rss(miniBrowser), 'MiniBrowser');
 }
 
-/** Every screen VISITS times in one window: memory after the first round and the last, and route timings. */
 /**
  * The requests a visit made, as the server logged them, sent again straight
  * from here one after another: the server's and the loopback's share of a
@@ -196,7 +203,26 @@ async function replay(demo: DemoServer, since: number, token: string): Promise<n
   return performance.now() - t0;
 }
 
-async function visitEveryScreen(driver: Driver, launcher: string, demo: DemoServer, token: string): Promise<void> {
+interface Rounds {
+  routes: string[];
+  /** PSS in MB after VISITS rounds and after LONG_VISITS rounds. */
+  pssAtVisits: number;
+  pssAtLong: number | undefined;
+  /** Why the rounds after VISITS ended early. */
+  stalled: string | undefined;
+}
+
+/**
+ * Every screen LONG_VISITS times in one window: memory after the first
+ * round, round VISITS and the last, and route timings of the first VISITS
+ * rounds. Undefined when the app did not open signed in.
+ */
+async function visitEveryScreen(
+  driver: Driver,
+  launcher: string,
+  demo: DemoServer,
+  token: string,
+): Promise<Rounds | undefined> {
   const session = await appSession(driver, launcher);
   try {
     const { pid } = await readStamp(launcher);
@@ -204,7 +230,7 @@ async function visitEveryScreen(driver: Driver, launcher: string, demo: DemoServ
     if (first === 'no-frame' || first === 'timeout') {
       notMeasured(FIGURES.leak.name, `the app did not open signed in (${first})`, FIGURES.leak.goal);
       for (const route of LIST_ROUTES) notMeasured(FIGURES.route(route).name, 'not signed in', FIGURES.route(route).goal);
-      return;
+      return undefined;
     }
     const sidebar = await session.execute<string[]>(SIDEBAR_ROUTES);
     const routes = [...new Set([...sidebar, ...CARD_ROUTES])];
@@ -213,26 +239,42 @@ async function visitEveryScreen(driver: Driver, launcher: string, demo: DemoServ
     const pss: string[] = [];
     let firstPss = 0;
     let tenthPss = 0;
+    let pssAtVisits = 0;
+    let pssAtLong = 0;
     let firstNodes = 0;
-    for (let round = 1; round <= VISITS; round++) {
+    let nodesAtVisits = 0;
+    let stalled: string | undefined;
+    for (let round = 1; round <= LONG_VISITS && !stalled; round++) {
       for (const route of routes) {
+        if (round > VISITS) {
+          // Only the memory is looked at after round VISITS; a screen that
+          // no longer settles ends the rounds rather than the benchmark's day.
+          const late = await session.executeAsync<Visit>(VISIT, [route, 10000]);
+          if (late.state === 'timeout') stalled = `${route} did not settle in round ${round}`;
+          if (stalled) break;
+          continue;
+        }
         const since = await demo.mark();
         const visit = await session.executeAsync<Visit>(VISIT, [route, 10000]);
         if (round === 1) continue; // the first visit warms up
         visits.get(route)!.push(visit);
         if (visit.state === 'rows' && replays.has(route)) replays.get(route)!.push(await replay(demo, since, token));
       }
-      if (round === 1 || round % 10 === 0) {
+      if (round === 1 || round % 10 === 0 || round === VISITS || round === LONG_VISITS) {
         await sleep(SETTLE_MS);
         const now = measurePss(pid);
         if (round === 1) firstPss = now.pssMb;
         if (round === 10) tenthPss = now.pssMb;
+        if (round === VISITS) pssAtVisits = now.pssMb;
+        if (round === LONG_VISITS) pssAtLong = now.pssMb;
         if (round === 1) firstNodes = await session.execute<number>(NODE_COUNT);
+        if (round === VISITS) nodesAtVisits = await session.execute<number>(NODE_COUNT);
         pss.push(`${round}: ${now.pssMb.toFixed(0)}/${now.rssMb.toFixed(0)}`);
+        console.log(`  round ${round} of ${LONG_VISITS}: PSS ${now.pssMb.toFixed(0)} MB`);
       }
     }
     console.log(`  PSS/RSS in MB after visit rounds ${pss.join(', ')}`);
-    const lastPss = mb(pssKb(pid));
+    const lastPss = pssAtVisits;
     ratioRow(
       `${FIGURES.leak.name} (${routes.length} routes)`,
       { values: [lastPss], unit: 'MB' },
@@ -250,7 +292,7 @@ async function visitEveryScreen(driver: Driver, launcher: string, demo: DemoServ
     );
     emit({
       figure: `elements in the page after every screen ${VISITS} times (what bounds it)`,
-      ours: String(await session.execute<number>(NODE_COUNT)),
+      ours: String(nodesAtVisits),
       reference: `after the first visit ${firstNodes}`,
       ratio: '—',
       goal: '—',
@@ -270,7 +312,97 @@ async function visitEveryScreen(driver: Driver, launcher: string, demo: DemoServ
     }
     const routeMs = LIST_ROUTES.flatMap((route) => visits.get(route)?.map((v) => v.ms) ?? []);
     await repaintFigures(session, routeMs);
+    return { routes, pssAtVisits, pssAtLong: stalled ? undefined : pssAtLong, stalled };
   } finally {
+    await session.close().catch(() => undefined);
+  }
+}
+
+/**
+ * The bare WebKit host showing the same page, taken by the page itself
+ * through the same VISITS rounds of the same routes: its PSS in MB after
+ * them, or undefined when it did not get through in time.
+ */
+async function bareHostThroughRounds(pages: PageServer, launcher: string, routes: string[]): Promise<number | undefined> {
+  let measured: number | undefined;
+  let reached: () => void = () => undefined;
+  const done = new Promise<void>((resolve) => (reached = resolve));
+  pages.onRound = async (round) => {
+    if (round !== VISITS) return;
+    await sleep(SETTLE_MS);
+    measured = measurePss((await readStamp(launcher)).pid).pssMb;
+    reached();
+  };
+  const query = new URLSearchParams({ visits: String(VISITS), stops: String(VISITS), routes: routes.join(',') });
+  const child = spawn(launcher, ['page', `${pages.url}?${query}`], { stdio: 'ignore' });
+  try {
+    // A screen that never settles holds the page 10 s: give up well before that pace.
+    await Promise.race([done, sleep(VISITS * routes.length * 1000 + 30000)]);
+  } finally {
+    pages.onRound = undefined;
+    await stopChild(child);
+  }
+  return measured;
+}
+
+function roundsRows(app: Rounds, bare: number | undefined): void {
+  const figure = `PSS after every screen ${VISITS} times vs a bare WebKit host through the same rounds`;
+  if (bare === undefined) notMeasured(figure, 'the bare host did not get through the rounds in time', '≤ 1.05×');
+  else ratioRow(figure, { values: [app.pssAtVisits], unit: 'MB' }, { values: [bare], unit: 'MB' }, 'bare WebKit host', 1.05);
+  const flat = `PSS after every screen ${LONG_VISITS} times vs after ${VISITS} times (flat)`;
+  if (app.pssAtLong === undefined) return notMeasured(flat, app.stalled ?? 'the rounds ended early', '≤ 1.05×');
+  ratioRow(
+    flat,
+    { values: [app.pssAtLong], unit: 'MB' },
+    { values: [app.pssAtVisits], unit: 'MB' },
+    `after ${VISITS} times`,
+    1.05,
+  );
+}
+
+/**
+ * CLICKS screens clicked through faster than the server answers (latency on
+ * every request), each left before its answer: the requests the server still
+ * answered, beside the GETs of the one screen left shown plus any write. A
+ * request whose connection the app closed is logged as 499 and not answered.
+ */
+async function quickClicks(driver: Driver, launcher: string, demo: DemoServer): Promise<void> {
+  const figure = `requests the server answered while ${CLICKS} screens were clicked through, each left before its answer (${CLICK_LATENCY_MS} ms latency)`;
+  const goal = 'only the shown screen\'s + writes';
+  const session = await appSession(driver, launcher);
+  try {
+    await readStamp(launcher);
+    const first = await settled(session);
+    if (first === 'no-frame' || first === 'timeout') return notMeasured(figure, `the app did not open signed in (${first})`, goal);
+    const sidebar = await session.execute<string[]>(SIDEBAR_ROUTES);
+    const routes = [...new Set([...sidebar, ...CARD_ROUTES])];
+    await demo.latency(CLICK_LATENCY_MS);
+    const since = await demo.mark();
+    let lastShown = since;
+    for (let click = 0; click < CLICKS; click++) {
+      if (click === CLICKS - 1) {
+        // What the screens left so far sent is in the log by now.
+        await sleep(50);
+        lastShown = await demo.mark();
+      }
+      await session.execute(`location.hash = '#/' + arguments[0];`, [routes[(click + 1) % routes.length]]);
+      await sleep(CLICK_EVERY_MS);
+    }
+    await settled(session);
+    await sleep(CLICK_LATENCY_MS + SETTLE_MS / 2); // every request left behind has ended
+    const log = await demo.log({ since });
+    const answered = log.filter((r) => r.status !== 499).length;
+    const needed = log.filter((r) => r.method !== 'GET' || r.seq > lastShown).length;
+    emit({
+      figure,
+      ours: `${answered} of ${log.length} sent`,
+      reference: `${needed} (GETs of the screen shown + writes)`,
+      ratio: needed > 0 ? `${(answered / needed).toFixed(2)}×` : '—',
+      goal,
+      met: answered <= needed ? 'yes' : 'no',
+    });
+  } finally {
+    await demo.latency(0).catch(() => undefined);
     await session.close().catch(() => undefined);
   }
 }
@@ -323,7 +455,11 @@ export async function screenFigures(driver: Driver, setup: ScreenSetup): Promise
     console.log(`  stand-in bridge served: ${[...pages.served].map(([c, n]) => `${c} ${n}×`).join(', ') || 'nothing'}`);
     console.log(`  PSS/RSS by process, MB, last run: app: ${app.at(-1)?.parts}; MiniBrowser: ${miniBrowser.at(-1)?.parts}; bare host: ${floor.at(-1)?.parts}`);
     startRows(app, miniBrowser, floor);
-    if (!setup.startOnly) await visitEveryScreen(driver, appLauncher, demo, token);
+    if (!setup.startOnly) {
+      await quickClicks(driver, appLauncher, demo);
+      const rounds = await visitEveryScreen(driver, appLauncher, demo, token);
+      if (rounds) roundsRows(rounds, await bareHostThroughRounds(pages, floorLauncher, rounds.routes));
+    }
   } finally {
     pages.close();
     await demo.stop();

@@ -41,21 +41,31 @@ export interface Visit {
 }
 
 /**
+ * An expression giving the screen's own first element: the first element of
+ * the frame's main area, or of the read-only wrapper the frame keeps there
+ * across screens. A new screen has a new one.
+ */
+export const SCREEN_ELEMENT = `(() => {
+  const main = document.querySelector('main');
+  const first = main && main.firstElementChild;
+  return first && first.matches('fieldset.screen-area') ? first.firstElementChild : first;
+})()`;
+
+/**
  * Changes the route and waits, frame by frame, until the new screen (a new
- * element in the frame's main area) has settled: the frame in which that is
+ * first element of the screen, SCREEN_ELEMENT) has settled: the frame in which that is
  * first true is the one that paints it. Arguments: route, time limit, callback.
  */
 export const VISIT = `
   const [route, limitMs, done] = arguments;
   const state = () => { ${SCREEN_STATE} };
-  const main = document.querySelector('main');
-  const before = main && main.firstElementChild;
+  const before = ${SCREEN_ELEMENT};
   const t0 = performance.now();
   location.hash = '#/' + route;
   const tick = () => {
     const ms = performance.now() - t0;
-    const now = document.querySelector('main');
-    const changed = now && now.firstElementChild !== before;
+    const now = ${SCREEN_ELEMENT};
+    const changed = now && now !== before;
     const s = changed ? state() : 'loading';
     if (s !== 'loading' && s !== 'no-frame') return done({ state: s, ms });
     if (ms > limitMs) return done({ state: 'timeout', ms });

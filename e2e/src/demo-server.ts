@@ -19,6 +19,7 @@ export interface LoggedRequest {
   query: [string, string][];
   bearer: boolean;
   body: unknown;
+  /** null until answered; 499 when the client closed the connection first. */
   status: number | null;
 }
 

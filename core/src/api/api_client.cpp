@@ -28,6 +28,15 @@ ApiClient::Impl::Impl(std::string base_url_in, auth::TokenStore store, ClientOpt
       keeper(std::move(store),
              [this](std::optional<auth::Tokens> loaded) { adopt_loaded(std::move(loaded)); }) {}
 
+ApiClient::Impl::~Impl() {
+  // A running call and its transfer hold each other until one of them ends;
+  // cancelling ends both, and lets a download's file go before the file
+  // worker does.
+  for (auto& [id, call] : std::exchange(started, {})) {
+    call->cancel();
+  }
+}
+
 void ApiClient::Impl::adopt_loaded(std::optional<auth::Tokens> loaded) {
   std::lock_guard lock(pair_mutex);
   if (pair_changes == 0) {
@@ -94,7 +103,8 @@ void ApiClient::Impl::send_authorized(http::Engine& engine, std::shared_ptr<Call
                                        received(std::move(self), repeat, std::move(answer));
                                      },
                                  .track = self->tracking.track,
-                                 .progress = self->tracking.progress});
+                                 .progress = self->tracking.progress,
+                                 .body = self->tracking.body});
     }
 
     static void received(std::shared_ptr<Attempt> self, bool repeat,

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "api/file_worker.hpp"
 #include "api/refresh_flight.hpp"
@@ -26,9 +27,14 @@ inline error::ApiError message(std::string text) {
 struct Call {
   bool cancelled = false;
   http::Pending pending;
+  // What else the call holds that must go with it (a download's file).
+  std::move_only_function<void()> on_cancel;
   void cancel() {
     cancelled = true;
     pending.cancel();
+    if (auto also = std::exchange(on_cancel, nullptr)) {
+      also();
+    }
   }
 };
 
@@ -36,6 +42,7 @@ struct Call {
 struct Tracking {
   http::Track track = http::Track::none;
   Progress progress;
+  http::BodySink body;  // empty: the body is collected whole
 };
 
 template <class T>
@@ -44,6 +51,10 @@ using Done = std::move_only_function<void(Result<T>)>;
 // What an ApiClient holds. Only `pair` changes after construction.
 struct ApiClient::Impl {
   Impl(std::string base_url, auth::TokenStore store, ClientOptions options);
+  // Cancels the started calls still running, on the loop's thread.
+  ~Impl();
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
 
   std::string base_url;
   bool base_url_ok = false;

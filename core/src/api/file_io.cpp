@@ -42,25 +42,6 @@ class FileDescriptor {
   int fd_;
 };
 
-// Removes the temporary file unless the rename took it over.
-class TemporaryFile {
- public:
-  explicit TemporaryFile(std::filesystem::path path) : path_(std::move(path)) {}
-  ~TemporaryFile() {
-    if (!kept_) {
-      ::unlink(path_.c_str());
-    }
-  }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  void keep() { kept_ = true; }
-
- private:
-  std::filesystem::path path_;
-  bool kept_ = false;
-};
-
 // The mode a new file gets from open(…, 0666): the process's umask applied.
 // The umask is read from /proc, since umask() would change it for every
 // thread while it is read.
@@ -130,8 +111,7 @@ std::expected<std::shared_ptr<const http::UploadFile>, std::string> open_upload_
   }
 }
 
-std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target,
-                                                       std::string_view bytes) {
+std::expected<AtomicFile, std::string> AtomicFile::create(const std::filesystem::path& target) {
   const std::filesystem::path folder =
       target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
   // Keep the name well under NAME_MAX whatever the target is called.
@@ -150,8 +130,7 @@ std::expected<void, std::string> write_file_atomically(const std::filesystem::pa
   if (fd < 0) {
     return std::unexpected(os_text(EEXIST));
   }
-  FileDescriptor file(fd);
-  TemporaryFile cleanup(temporary);
+  AtomicFile file(fd, std::move(temporary), target);
 
   // The final mode is set before any byte is written: a replaced file keeps
   // its permissions, a new one gets the usual mode.
@@ -159,12 +138,33 @@ std::expected<void, std::string> write_file_atomically(const std::filesystem::pa
   const mode_t mode = ::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)
                           ? existing.st_mode & 07777
                           : default_file_mode();
-  if (::fchmod(file.get(), mode) != 0) {
+  if (::fchmod(file.fd_, mode) != 0) {
     return std::unexpected(os_text(errno));
   }
+  return file;
+}
+
+AtomicFile::AtomicFile(int fd, std::filesystem::path temporary, std::filesystem::path target)
+    : fd_(fd), temporary_(std::move(temporary)), target_(std::move(target)) {}
+
+AtomicFile::AtomicFile(AtomicFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      temporary_(std::exchange(other.temporary_, {})),
+      target_(std::move(other.target_)) {}
+
+AtomicFile::~AtomicFile() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+  }
+  if (!temporary_.empty()) {
+    ::unlink(temporary_.c_str());
+  }
+}
+
+std::expected<void, std::string> AtomicFile::write(std::string_view bytes) {
   std::size_t written = 0;
   while (written < bytes.size()) {
-    const ssize_t n = ::write(file.get(), bytes.data() + written, bytes.size() - written);
+    const ssize_t n = ::write(fd_, bytes.data() + written, bytes.size() - written);
     if (n < 0 && errno == EINTR) {
       continue;
     }
@@ -173,18 +173,35 @@ std::expected<void, std::string> write_file_atomically(const std::filesystem::pa
     }
     written += static_cast<std::size_t>(n);
   }
-  if (::fsync(file.get()) != 0) {
+  return {};
+}
+
+std::expected<void, std::string> AtomicFile::commit() {
+  if (::fsync(fd_) != 0) {
     return std::unexpected(os_text(errno));
   }
+  FileDescriptor file(std::exchange(fd_, -1));
   if (const int failed = file.close(); failed != 0) {
     return std::unexpected(os_text(failed));
   }
-  if (::rename(temporary.c_str(), target.c_str()) != 0) {
+  if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
     return std::unexpected(os_text(errno));
   }
-  cleanup.keep();
-  sync_folder(folder);
+  temporary_.clear();
+  sync_folder(target_.has_parent_path() ? target_.parent_path() : std::filesystem::path("."));
   return {};
+}
+
+std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target,
+                                                       std::string_view bytes) {
+  auto file = AtomicFile::create(target);
+  if (!file) {
+    return std::unexpected(file.error());
+  }
+  if (auto written = file->write(bytes); !written) {
+    return written;
+  }
+  return file->commit();
 }
 
 }  // namespace velmar_core::api

@@ -60,7 +60,8 @@ void ApiClient::Impl::refresh_now(http::Engine& engine, Done<void> done) {
                           done(adopt_refresh(answer, sent_refresh));
                         },
                     .track = http::Track::none,
-                    .progress = nullptr}));
+                    .progress = nullptr,
+                    .body = nullptr}));
   });
 }
 
@@ -140,7 +141,8 @@ void ApiClient::Impl::login(http::Engine& engine, std::string_view email, std::s
                                       done(std::move(signed_in));
                                     },
                                 .track = http::Track::none,
-                                .progress = nullptr}));
+                                .progress = nullptr,
+                                .body = nullptr}));
 }
 
 Result<void> ApiClient::Impl::adopt_login(const Result<http::Response>& answer) {

@@ -1,6 +1,7 @@
 #include <chrono>
 
 #include "api/client_state.hpp"
+#include "api/download_file.hpp"
 #include "api/file_io.hpp"
 #include "api/response.hpp"
 #include "api/upload_name.hpp"
@@ -50,7 +51,8 @@ Tracking tracking_for(http::Track track, const std::shared_ptr<ProgressGate>& ga
     return {};
   }
   return {.track = track,
-          .progress = [gate](std::int64_t done, std::int64_t total) { gate->seen(done, total); }};
+          .progress = [gate](std::int64_t done, std::int64_t total) { gate->seen(done, total); },
+          .body = nullptr};
 }
 
 std::shared_ptr<ProgressGate> gate_for(Progress progress) {
@@ -112,7 +114,18 @@ void ApiClient::Impl::download(http::Engine& engine, std::shared_ptr<Call> call,
   if (!url) {
     return answer_later<void>(engine, std::move(done), std::unexpected(url.error()));
   }
+  // The body goes to the file as it arrives. A pause is for the transfer
+  // running now; a call that is gone or cancelled has none to go on with.
+  auto file = std::make_shared<DownloadFile>(
+      files, engine.loop(), save_path, [weak = std::weak_ptr<Call>(call)] {
+        if (const auto running = weak.lock(); running && !running->cancelled) {
+          running->pending.resume();
+        }
+      });
+  call->on_cancel = [file] { file->abandon(); };
   auto gate = gate_for(std::move(progress));
+  Tracking tracking = tracking_for(http::Track::download, gate);
+  tracking.body = [file](std::string_view bytes) { return file->take(bytes); };
   send_authorized(
       engine, call,
       {.method = "GET",
@@ -120,34 +133,33 @@ void ApiClient::Impl::download(http::Engine& engine, std::shared_ptr<Call> call,
        .bearer = std::nullopt,
        .json_body = nullptr,
        .file_part = nullptr},
-      tracking_for(http::Track::download, gate),
-      [this, &engine, call, gate, save_path,
-       done = std::move(done)](Result<http::Response> answer) mutable {
+      std::move(tracking),
+      [call, gate, file, done = std::move(done)](Result<http::Response> answer) mutable {
         if (gate) {
           gate->finish();
         }
-        if (!answer) {
-          return done(std::unexpected(answer.error()));
+        if (!answer || !is_success(answer->status)) {
+          file->abandon();
+          return done(std::unexpected(answer ? download_refusal(*answer) : answer.error()));
         }
-        if (!is_success(answer->status)) {
-          return done(std::unexpected(download_refusal(*answer)));
-        }
-        if (auto body = whole_body(*answer); !body) {
-          return done(std::unexpected(body.error()));
-        }
-        // Writing and syncing the file may wait on the disk: off the loop.
-        files.post([&loop = engine.loop(), call, save_path, bytes = std::move(answer->body),
-                    done = std::move(done)]() mutable {
-          auto written = write_file_atomically(save_path, bytes);
-          loop.post([call, written = std::move(written), done = std::move(done)]() mutable {
-            if (call->cancelled) {
-              return;
-            }
-            if (!written) {
-              return done(std::unexpected(message("сохранение файла: " + written.error())));
-            }
-            done({});
-          });
+        auto broken = whole_body(*answer);
+        file->settle(broken.has_value(), [call, broken = std::move(broken), done = std::move(done)](
+                                             DownloadFile::Outcome outcome) mutable {
+          if (call->cancelled) {
+            return;
+          }
+          switch (outcome.kind) {
+            case DownloadFile::Outcome::Kind::saved:
+              return done({});
+            case DownloadFile::Outcome::Kind::write_failed:
+              return done(std::unexpected(message("сохранение файла: " + outcome.os_text)));
+            case DownloadFile::Outcome::Kind::abandoned:
+              break;
+          }
+          // Only a body that broke off is abandoned here: a cancelled call
+          // has returned above.
+          done(std::unexpected(broken ? error::ApiError(error::Network{"передача прервана"})
+                                      : std::move(broken.error())));
         });
       });
 }

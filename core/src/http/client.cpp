@@ -14,15 +14,6 @@ error::ApiError network(std::string description) {
   return error::Network{std::move(description)};
 }
 
-std::size_t collect_body(char* data, std::size_t size, std::size_t count, void* user) {
-  try {
-    static_cast<std::string*>(user)->append(data, size * count);
-  } catch (...) {
-    return 0;  // libcurl then fails the transfer with a write error.
-  }
-  return size * count;
-}
-
 // Watches header lines for the status of the answer that is not a redirect
 // on the way (nor an interim 1xx) and whose header block ended, so a transfer
 // that breaks later is known to have a status with an unreadable body.
@@ -247,10 +238,19 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
   void cancel() {
     hooks_.done = nullptr;
     hooks_.progress = nullptr;
+    hooks_.body = nullptr;
     if (handle_) {
       engine_.remove(handle_.get());
     }
     release_handle();
+  }
+
+  void resume() {
+    if (handle_) {
+      // libcurl hands the bytes it kept back to on_body from within this
+      // call, and runs the transfer on from the loop's next turn.
+      curl_easy_pause(handle_.get(), CURLPAUSE_CONT);
+    }
   }
 
  private:
@@ -270,8 +270,8 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
     o.set(CURLOPT_URL, hop_.url.c_str());
     set_transport(o, client_.settings(), client_.caches());
     o.set(CURLOPT_ERRORBUFFER, t.error_text);
-    o.set(CURLOPT_WRITEFUNCTION, &collect_body);
-    o.set(CURLOPT_WRITEDATA, &t.response.body);
+    o.set(CURLOPT_WRITEFUNCTION, &Exchange::on_body);
+    o.set(CURLOPT_WRITEDATA, this);
     o.set(CURLOPT_HEADERFUNCTION, &watch_header);
     o.set(CURLOPT_HEADERDATA, &t.watch);
     o.set(CURLOPT_NOPROGRESS, 0L);
@@ -288,6 +288,31 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
       return "не удалось начать передачу";
     }
     return {};
+  }
+
+  // The body of a final 2xx answer goes to the sink when there is one;
+  // anything else (a refusal, a redirect) is collected to be read.
+  static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* self) {
+    auto& exchange = *static_cast<Exchange*>(self);
+    Transfer& t = *exchange.transfer_;
+    const std::size_t length = size * count;
+    if (exchange.hooks_.body && t.watch.final_headers_done && t.watch.status >= 200 &&
+        t.watch.status <= 299) {
+      switch (exchange.hooks_.body(std::string_view(data, length))) {
+        case Taken::all:
+          return length;
+        case Taken::full:
+          return CURL_WRITEFUNC_PAUSE;
+        case Taken::failed:
+          return 0;  // libcurl then fails the transfer with a write error.
+      }
+    }
+    try {
+      t.response.body.append(data, length);
+    } catch (...) {
+      return 0;
+    }
+    return length;
   }
 
   // libcurl calls this often during every transfer, also while it waits on
@@ -355,6 +380,7 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
     release_handle();
     if (auto done = std::exchange(hooks_.done, nullptr)) {
       hooks_.progress = nullptr;
+      hooks_.body = nullptr;
       done(std::move(outcome));
     }
   }
@@ -389,6 +415,12 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
 void Pending::cancel() {
   if (auto exchange = std::exchange(exchange_, nullptr)) {
     exchange->cancel();
+  }
+}
+
+void Pending::resume() {
+  if (exchange_) {
+    exchange_->resume();
   }
 }
 

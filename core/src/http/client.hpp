@@ -51,11 +51,24 @@ enum class Redirects {
 // Which bytes a transfer's progress counts.
 enum class Track { none, upload, download };
 
+// What a body sink did with the bytes it was handed.
+enum class Taken {
+  all,     // kept; go on
+  full,    // none kept: the transfer pauses until Pending::resume()
+  failed,  // none kept: the transfer ends (the sink knows why)
+};
+
+// Takes the body of a final 2xx answer in place of Response::body, chunk by
+// chunk as it arrives, from within libcurl.
+using BodySink = std::function<Taken(std::string_view bytes)>;
+
 struct Hooks {
   std::move_only_function<void(error::Result<Response>)> done;
   Track track = Track::none;
   // Bytes done and expected (0 when unknown), called from within libcurl.
   std::function<void(std::int64_t done, std::int64_t total)> progress;
+  // Empty: the body is collected in Response::body, whatever the status.
+  BodySink body;
 };
 
 class Exchange;
@@ -67,6 +80,9 @@ class Pending {
   Pending() = default;
   explicit Pending(std::shared_ptr<Exchange> exchange) : exchange_(std::move(exchange)) {}
   void cancel();
+  // Goes on with a transfer its body sink paused; nothing when it is not
+  // paused or no longer running.
+  void resume();
 
  private:
   std::shared_ptr<Exchange> exchange_;

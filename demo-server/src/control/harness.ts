@@ -14,6 +14,7 @@ export interface LoggedRequest {
   bearer: boolean;
   /** The JSON body with secret values masked, a multipart summary, or null. */
   body: unknown;
+  /** null until answered; 499 when the client closed the connection first. */
   status: number | null;
 }
 

@@ -124,6 +124,12 @@ export function apiHandler(app: App, router: Router, options: ServerOptions) {
     const authorization = req.headers.authorization ?? "";
     let reply: Reply;
     let logged: { status: number | null } | null = null;
+    // The client may leave before the answer (a cancelled request): that is
+    // logged as proxies log it, 499, and nothing is written.
+    let left = false;
+    res.once("close", () => {
+      left = !res.writableEnded;
+    });
     try {
       const raw = await readBody(req, app.harness.bodyRateFor(path));
       logged = app.harness.record({
@@ -154,6 +160,10 @@ export function apiHandler(app: App, router: Router, options: ServerOptions) {
         return;
       }
       reply = errorReply(err);
+    }
+    if (left) {
+      if (logged) logged.status = 499;
+      return;
     }
     if (logged) logged.status = reply.status;
     send(res, reply);
