@@ -91,8 +91,8 @@ export async function bridgeFigures(driver: Driver, setup: BridgeSetup): Promise
   if (!setup.helper) {
     const why = 'velmar_host_bench was not built (cpp-httplib missing)';
     notMeasured(figures.noop, why, '≤ 1.15×');
-    notMeasured(figures.one, why, '≤ 1.2×');
-    notMeasured(figures.many, why, '≤ 1.5×');
+    notMeasured(figures.one, why, '≤ 1.15×');
+    notMeasured(figures.many, why, '≤ 1.3×');
     notMeasured(figures.cpu, why, '≤ 1.2×');
     return;
   }
@@ -101,8 +101,8 @@ export async function bridgeFigures(driver: Driver, setup: BridgeSetup): Promise
   if (!crm) {
     const why = `port ${port} of the build's base URL is in use`;
     notMeasured(figures.noop, why, '≤ 1.15×');
-    notMeasured(figures.one, why, '≤ 1.2×');
-    notMeasured(figures.many, why, '≤ 1.5×');
+    notMeasured(figures.one, why, '≤ 1.15×');
+    notMeasured(figures.many, why, '≤ 1.3×');
     notMeasured(figures.cpu, why, '≤ 1.2×');
     return;
   }
@@ -161,7 +161,7 @@ export async function bridgeFigures(driver: Driver, setup: BridgeSetup): Promise
       values: floorNoop.values.map((roundTrip, i) => roundTrip + directOne.values[i]),
       unit: 'ms',
     };
-    ratioRow(figures.one, appOne, floorOne, 'bare round trip + direct C++', 1.2);
+    ratioRow(figures.one, appOne, floorOne, 'bare round trip + direct C++', 1.15);
     // Commands that wait on the network run on a worker: the bare host
     // answering through a worker thread shows what those two hops cost alone.
     const hopOne: Sample = {
@@ -169,7 +169,7 @@ export async function bridgeFigures(driver: Driver, setup: BridgeSetup): Promise
       unit: 'ms',
     };
     boundRow(`${figures.one}: bare host answering from a worker + direct C++ (what bounds it)`, hopOne, floorOne, 'bare round trip + direct C++');
-    ratioRow(figures.many, appMany, directMany, 'direct C++, 32 in flight', 1.5);
+    ratioRow(figures.many, appMany, directMany, 'direct C++, 32 in flight', 1.3);
     // The same 1000 calls answered by the bare host through a worker, with no
     // network at all: the page and the engine's share of the figure.
     boundRow(`${figures.many}: bare host answering from a worker, no network (what bounds it)`, floorMany, directMany, 'direct C++, 32 in flight');
