@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "support/connections.hpp"
@@ -104,6 +106,15 @@ class DispatcherTest : public ::testing::Test {
     server_.Get("/api/v1/fast", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(R"({"which":"fast"})", "application/json");
     });
+    // Answers a moment later, so a burst of them is in flight together.
+    server_.Get("/api/v1/port", [this](const httplib::Request& req, httplib::Response& res) {
+      std::this_thread::sleep_for(50ms);
+      {
+        std::lock_guard lock(mutex_);
+        client_ports_.insert(req.remote_port);
+      }
+      res.set_content("{}", "application/json");
+    });
     server_.Get("/api/v1/slow", [](const httplib::Request&, httplib::Response& res) {
       std::this_thread::sleep_for(400ms);
       res.set_content(R"({"which":"slow"})", "application/json");
@@ -141,6 +152,8 @@ class DispatcherTest : public ::testing::Test {
       res.status = 422;
       res.set_content(R"({"detail":"Объект уже опубликован"})", "application/json");
     });
+    // A thread for each connection of a burst (the library owns the pool).
+    server_.new_task_queue = [] { return new httplib::ThreadPool(40); };
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::jthread([this] { server_.listen_after_bind(); });
     while (!server_.is_running()) {
@@ -220,6 +233,7 @@ class DispatcherTest : public ::testing::Test {
   std::jthread thread_;
   std::mutex mutex_;
   std::vector<std::string> received_bodies_;
+  std::set<int> client_ports_;  // of the requests to /api/v1/port
   std::unique_ptr<velmar_core::api::ApiClient> client_;
   ScriptedDialogs dialogs_;
   RecordingOpener opener_;
@@ -549,6 +563,35 @@ TEST_F(DispatcherTest, NetworkCommandsAnswerInTheOrderTheyFinish) {
   auto finished = both.get_future();
   ASSERT_TRUE(pump([&] { return finished.wait_for(0s) == std::future_status::ready; }));
   EXPECT_EQ(order, (std::vector<std::string>{"fast", "slow"}));
+}
+
+// The page asks in bursts (a screen's lists, a quick click-through). The
+// connections a burst opened are kept for the next one, not closed as the
+// burst drains and opened again, a TLS handshake each.
+TEST_F(DispatcherTest, ABurstKeepsItsConnectionsForTheNext) {
+  sign_in();
+  constexpr int kInFlight = 32;
+  const auto burst = [this] {
+    int answered = 0;
+    for (int i = 0; i < kInFlight; ++i) {
+      dispatcher_->dispatch(
+          Json{{"cmd", "api_request"}, {"args", {{"method", "GET"}, {"path", "/api/v1/port"}}}}
+              .dump(),
+          [&answered](Outcome outcome) {
+            EXPECT_TRUE(outcome) << outcome.error();
+            ++answered;
+          });
+    }
+    EXPECT_TRUE(pump([&] { return answered == kInFlight; }, 20s));
+    std::lock_guard lock(mutex_);
+    return std::exchange(client_ports_, {});
+  };
+  const std::set<int> first = burst();
+  EXPECT_GT(first.size(), 1U) << "the burst ran side by side";
+  const std::set<int> second = burst();
+  std::vector<int> opened;
+  std::ranges::set_difference(second, first, std::back_inserter(opened));
+  EXPECT_EQ(opened, std::vector<int>{}) << "connections opened again for the second burst";
 }
 
 // A call the page named and then cancelled stops at once: the server sees

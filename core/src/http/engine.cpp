@@ -6,6 +6,10 @@
 
 namespace velmar_core::http {
 
+namespace {
+constexpr long kKeptConnections = 32;
+}  // namespace
+
 Engine::Engine(loop::EventLoop& loop) : loop_(loop) {
   ensure_curl_initialized();
   multi_ = curl_multi_init();
@@ -14,6 +18,11 @@ Engine::Engine(loop::EventLoop& loop) : loop_(loop) {
     curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
     curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &Engine::on_timer);
     curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
+    // By default the connection cache is sized by the transfers running, so
+    // as a burst drains all but a few of its connections are closed, and the
+    // next burst opens them again (a TLS handshake each). One server is
+    // asked: keep as many as a burst of the page uses.
+    curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, kKeptConnections);
   }
 }
 
