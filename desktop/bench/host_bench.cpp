@@ -11,6 +11,7 @@
 #include <time.h>
 
 #include <atomic>
+#include <barrier>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -76,35 +77,54 @@ struct Timing {
   double cpu_ms = 0;
 };
 
-// `count` requests with `in_flight` threads.
+// `count` requests with `in_flight` threads, twice: a first pass opens the
+// connections, as the page's warm-up pass does, and the second is timed. The
+// same threads run both, because each thread's blocking calls keep their
+// connections in that thread's own engine, which ends with the thread.
 Timing timed_requests(velmar_core::api::ApiClient& client, int count, int in_flight) {
   std::atomic<int> next{0};
   std::atomic<int> failures{0};
-  const double cpu_start = process_cpu_ms();
-  const auto start = std::chrono::steady_clock::now();
+  double cpu_start = 0;
+  std::chrono::steady_clock::time_point start;
+  std::barrier warmed(in_flight, [&]() noexcept {
+    next = 0;
+    failures = 0;
+    cpu_start = process_cpu_ms();
+    start = std::chrono::steady_clock::now();
+  });
+  const auto pass = [&] {
+    while (next.fetch_add(1) < count) {
+      if (!client.request("GET", "/api/v1/bench", std::nullopt)) {
+        ++failures;
+      }
+    }
+  };
+  std::atomic<int> running{in_flight};
+  double cpu_end = 0;
+  std::chrono::steady_clock::time_point end;
   {
     std::vector<std::jthread> workers;
     for (int i = 0; i < in_flight; ++i) {
       workers.emplace_back([&] {
-        while (next.fetch_add(1) < count) {
-          if (!client.request("GET", "/api/v1/bench", std::nullopt)) {
-            ++failures;
-          }
+        pass();
+        warmed.arrive_and_wait();
+        pass();
+        // The last one done stops the clock, before the threads end.
+        if (--running == 0) {
+          cpu_end = process_cpu_ms();
+          end = std::chrono::steady_clock::now();
         }
       });
     }
   }
-  const std::chrono::duration<double, std::milli> elapsed =
-      std::chrono::steady_clock::now() - start;
-  return {.wall_ms = failures > 0 ? -1 : elapsed.count(), .cpu_ms = process_cpu_ms() - cpu_start};
+  const std::chrono::duration<double, std::milli> elapsed = end - start;
+  return {.wall_ms = failures > 0 ? -1 : elapsed.count(), .cpu_ms = cpu_end - cpu_start};
 }
 
 int direct(const std::string& base_url, int count, int in_flight) {
   velmar_core::api::ApiClient client(
       base_url, velmar_core::auth::TokenStore("velmar-bench", velmar_core::auth::memory_store()));
   client.set_tokens(velmar_core::auth::Tokens{"bench-access", "bench-refresh"});
-  // A first pass opens the connections, as the page's warm-up pass does.
-  timed_requests(client, count, in_flight);
   const Timing timing = timed_requests(client, count, in_flight);
   if (timing.wall_ms < 0) {
     std::cerr << "velmar_host_bench: requests failed\n";

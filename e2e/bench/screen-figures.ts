@@ -337,7 +337,11 @@ async function bareHostThroughRounds(pages: PageServer, launcher: string, routes
   const child = spawn(launcher, ['page', `${pages.url}?${query}`], { stdio: 'ignore' });
   try {
     // A screen that never settles holds the page 10 s: give up well before that pace.
-    await Promise.race([done, sleep(VISITS * routes.length * 1000 + 30000)]);
+    // The timer is cleared once the rounds are done, or it would hold the benchmark open.
+    let timer: NodeJS.Timeout | undefined;
+    const late = new Promise<void>((resolve) => (timer = setTimeout(resolve, VISITS * routes.length * 1000 + 30000)));
+    await Promise.race([done, late]);
+    clearTimeout(timer);
   } finally {
     pages.onRound = undefined;
     await stopChild(child);
