@@ -17,10 +17,13 @@
 #include <future>
 #include <thread>
 
+#include "support/file_size_limit.hpp"
 #include "support/harness.hpp"
 #include "support/test_server.hpp"
 
 namespace {
+
+using velmar_test::FileSizeLimit;
 
 namespace fs = std::filesystem;
 using velmar_test::make_harness;
@@ -543,28 +546,6 @@ bool pump(velmar_core::loop::PollLoop& loop, const std::function<bool()>& done,
   loop.run_until([&] { return done() || std::chrono::steady_clock::now() >= until; });
   return done();
 }
-
-// Files this process writes may grow to `bytes` only, while it lives; a
-// write past it fails with EFBIG instead of stopping the process.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) : old_signal_(std::signal(SIGXFSZ, SIG_IGN)) {
-    ::getrlimit(RLIMIT_FSIZE, &old_);
-    rlimit limited = old_;
-    limited.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limited);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, old_signal_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit old_{};
-  void (*old_signal_)(int);
-};
 
 constexpr std::size_t kLarge = std::size_t{24} << 20;
 

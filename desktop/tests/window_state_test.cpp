@@ -8,8 +8,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/file_size_limit.hpp"
+
 namespace velmar_desktop_lib::state {
 namespace {
+
+using velmar_test::FileSizeLimit;
 
 namespace fs = std::filesystem;
 
@@ -131,28 +135,6 @@ TEST_F(WindowStateFile, UnreadableFilesAreIgnored) {
   EXPECT_FALSE(save_window_state(folder.string(), {1200, 800, {}, {}, false, 1}));
   EXPECT_TRUE(fs::is_directory(folder));
 }
-
-// Files this process writes may grow to `bytes` only, while it lives; a
-// write past it fails with EFBIG instead of stopping the process.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) : old_signal_(std::signal(SIGXFSZ, SIG_IGN)) {
-    ::getrlimit(RLIMIT_FSIZE, &old_);
-    rlimit limited = old_;
-    limited.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limited);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, old_signal_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit old_{};
-  void (*old_signal_)(int);
-};
 
 TEST_F(WindowStateFile, AFailedWriteKeepsTheOldFile) {
   const std::string path = (dir_ / "window.json").string();
