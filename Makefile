@@ -36,7 +36,7 @@ fuzz: fuzz-build
 test: build asan fuzz-build
 	@cd $(ASAN) && ctest --output-on-failure
 	@cd $(FUZZ) && ctest --output-on-failure
-	@cd $(BUILD) && ctest --output-on-failure
+	@cd $(BUILD) && ctest --output-on-failure -j2
 
 run: build
 	@scripts/run-demo $(BUILD) $(DEMO_PORT)

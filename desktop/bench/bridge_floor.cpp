@@ -9,9 +9,14 @@
 //       the same, but every answer first goes to a worker thread and comes
 //       back to the main thread, as a command run on a worker does: the
 //       cost of those two thread hops, with nothing else of ours.
+//   velmar_bridge_floor roundtrip-cpu <script-file>
+//       the same as roundtrip, but prints the process's CPU time (user +
+//       system) per call answered, in ms, counted from the first call: what
+//       the bare host itself spends on one round trip.
 //   velmar_bridge_floor page <url>
 //       the same bare window showing a page, until it is closed or killed.
 #include <gtk/gtk.h>
+#include <sys/resource.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
@@ -45,17 +50,37 @@ void hop_back(gpointer data, gpointer) {
 
 GThreadPool* hop_pool = nullptr;  // set in roundtrip-hop mode
 
+// In roundtrip-cpu mode: the calls answered and the CPU time at the first one.
+bool count_cpu = false;
+long calls_answered = 0;
+double cpu_ms_at_first_call = 0;
+
+double process_cpu_ms() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                     gpointer) {
   char* text = jsc_value_to_string(message);
   const std::string call = text;
   g_free(text);
   if (call.starts_with(kDonePrefix)) {
-    std::printf("%s\n", call.substr(std::char_traits<char>::length(kDonePrefix)).c_str());
+    if (count_cpu) {
+      const double per_call =
+          calls_answered > 0 ? (process_cpu_ms() - cpu_ms_at_first_call) / calls_answered : 0;
+      std::printf("%.4f\n", per_call);
+    } else {
+      std::printf("%s\n", call.substr(std::char_traits<char>::length(kDonePrefix)).c_str());
+    }
     std::fflush(stdout);
     gtk_main_quit();
     return TRUE;
   }
+  if (count_cpu && calls_answered++ == 0)
+    cpu_ms_at_first_call = process_cpu_ms();
   if (hop_pool != nullptr) {
     auto pending = std::make_unique<PendingAnswer>(
         PendingAnswer{webkit_script_message_reply_ref(reply),
@@ -97,7 +122,8 @@ int main(int argc, char** argv) {
   if (mode == "roundtrip-hop") {
     hop_pool = g_thread_pool_new(hop_back, nullptr, 1, FALSE, nullptr);
   }
-  if (mode == "roundtrip" || mode == "roundtrip-hop") {
+  count_cpu = mode == "roundtrip-cpu";
+  if (mode == "roundtrip" || mode == "roundtrip-hop" || count_cpu) {
     std::ifstream file(argv[2]);
     std::stringstream script;
     script << file.rdbuf();
@@ -119,7 +145,8 @@ int main(int argc, char** argv) {
     bare_window(view);
     webkit_web_view_load_uri(view, argv[2]);
   } else {
-    std::fprintf(stderr, "usage: velmar_bridge_floor roundtrip[-hop] <script-file> | page <url>\n");
+    std::fprintf(stderr,
+                 "usage: velmar_bridge_floor roundtrip[-hop|-cpu] <script-file> | page <url>\n");
     return 2;
   }
   gtk_main();

@@ -133,6 +133,7 @@ export async function bridgeFigures(driver: Driver, setup: BridgeSetup): Promise
     const directMany = sample('ms');
     const appCpu = sample('ms');
     const directCpu = sample('ms');
+    const floorCpu = sample('ms');
     const apiCalls = (inFlight: number) => session.executeAsync<number>(API_LOOP, [REQUESTS, inFlight]);
     // Wall and CPU time of the helper's timed pass, in ms.
     const directTimes = async (inFlight: number) => {
@@ -145,6 +146,7 @@ export async function bridgeFigures(driver: Driver, setup: BridgeSetup): Promise
       const keep = (target: Sample, value: number) => run > 0 && target.values.push(value);
       keep(floorNoop, Number(await output(setup.floor, ['roundtrip', loopFile])));
       keep(floorHop, Number(await output(setup.floor, ['roundtrip-hop', loopFile])));
+      keep(floorCpu, Number(await output(setup.floor, ['roundtrip-cpu', loopFile])));
       keep(appNoop, await session.executeAsync<number>(inPage(NOOP_LOOP)));
       const cpuBefore = cpuMs(pid);
       keep(appOne, (await apiCalls(1)) / REQUESTS);
@@ -174,6 +176,13 @@ export async function bridgeFigures(driver: Driver, setup: BridgeSetup): Promise
     // network at all: the page and the engine's share of the figure.
     boundRow(`${figures.many}: bare host answering from a worker, no network (what bounds it)`, floorMany, directMany, 'direct C++, 32 in flight');
     ratioRow(figures.cpu, appCpu, directCpu, 'direct C++, same requests', 1.2);
+    // Any WebKit host spends CPU on each message and its answer: the bare
+    // host's share per round trip, added to the same requests made from C++.
+    const cpuBound: Sample = {
+      values: floorCpu.values.map((roundTrip, i) => roundTrip + directCpu.values[i]),
+      unit: 'ms',
+    };
+    boundRow(`${figures.cpu}: bare host's CPU per round trip + direct C++ (what bounds it)`, cpuBound, directCpu, 'direct C++, same requests');
     console.log(
       `  (direct C++ alone, 1 in flight: ${directOne.values.map((v) => v.toFixed(3)).join(', ')} ms a call)`,
     );
