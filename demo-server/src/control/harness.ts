@@ -52,17 +52,23 @@ export interface FaultRule {
   pathPrefix: string | null;
 }
 
-export interface LatencyRule {
-  ms: number;
+/** Which paths a rule is for: one exact path, every path under a prefix, or (both null) all. */
+interface PathScope {
   path: string | null;
   pathPrefix: string | null;
 }
 
+function inScope(rule: PathScope, path: string): boolean {
+  return (rule.path === null || rule.path === path) && (rule.pathPrefix === null || path.startsWith(rule.pathPrefix));
+}
+
+export interface LatencyRule extends PathScope {
+  ms: number;
+}
+
 /** Request bodies of the matching requests are read at most this fast (an upload on a slow line). */
-export interface BodyRateRule {
+export interface BodyRateRule extends PathScope {
   bytesPerSecond: number;
-  path: string | null;
-  pathPrefix: string | null;
 }
 
 const SECRET_KEYS = new Set(["password", "refreshToken", "accessToken"]);
@@ -87,21 +93,15 @@ export function maskSecrets(value: unknown, path: string): unknown {
   return walk(value);
 }
 
-interface Matching {
+interface Matching extends PathScope {
   remaining: number;
   method: string | null;
-  path: string | null;
-  pathPrefix: string | null;
 }
 
 /** Takes one use of the first rule in `rules` matching the request; used-up rules leave the list. */
 function takeRule<T extends Matching>(rules: T[], method: string, path: string): T | null {
   const at = rules.findIndex(
-    (r) =>
-      r.remaining > 0 &&
-      (r.method === null || r.method === method) &&
-      (r.path === null || r.path === path) &&
-      (r.pathPrefix === null || path.startsWith(r.pathPrefix)),
+    (r) => r.remaining > 0 && (r.method === null || r.method === method) && inScope(r, path),
   );
   if (at < 0) return null;
   const rule = rules[at];
@@ -162,20 +162,12 @@ export class Harness {
   }
 
   latencyFor(path: string): number {
-    const l = this.latency;
-    if (l.ms <= 0) return 0;
-    if (l.path !== null && l.path !== path) return 0;
-    if (l.pathPrefix !== null && !path.startsWith(l.pathPrefix)) return 0;
-    return l.ms;
+    return inScope(this.latency, path) ? Math.max(0, this.latency.ms) : 0;
   }
 
   /** Bytes per second the body of a request to `path` is read at; 0 for as fast as it comes. */
   bodyRateFor(path: string): number {
-    const rule = this.bodyRate;
-    if (rule.bytesPerSecond <= 0) return 0;
-    if (rule.path !== null && rule.path !== path) return 0;
-    if (rule.pathPrefix !== null && !path.startsWith(rule.pathPrefix)) return 0;
-    return rule.bytesPerSecond;
+    return inScope(this.bodyRate, path) ? Math.max(0, this.bodyRate.bytesPerSecond) : 0;
   }
 
   resetAll(): void {
