@@ -48,8 +48,21 @@ bool Engine::add(CURL* handle, Finish finish) {
     return false;
   }
   running_.emplace(handle, std::move(finish));
-  // libcurl asks for a zero timeout from add_handle; the transfer starts
-  // from the loop, after the caller has returned.
+  // libcurl asks for a zero timeout from add_handle, which would start the
+  // transfer in the loop's next turn. Started here instead, a request on a
+  // kept connection goes out now, without a turn of the loop in between.
+  // Not from inside libcurl (it would refuse); the timer starts it then.
+  if (!in_libcurl_) {
+    int still_running = 0;
+    in_libcurl_ = true;
+    curl_multi_socket_action(multi_, CURL_SOCKET_TIMEOUT, 0, &still_running);
+    in_libcurl_ = false;
+    // A transfer that ended at once (a refused connection, a bad address)
+    // is finished from the loop, so `finish` never runs inside add().
+    if (static_cast<std::size_t>(still_running) < running_.size()) {
+      on_timer(multi_, 0, this);
+    }
+  }
   return true;
 }
 
@@ -94,7 +107,9 @@ int Engine::on_timer(CURLM*, long timeout_ms, void* self) {
 
 void Engine::act(curl_socket_t fd, int flags) {
   int still_running = 0;
+  in_libcurl_ = true;
   curl_multi_socket_action(multi_, fd, flags, &still_running);
+  in_libcurl_ = false;
   // Finished transfers are collected once libcurl has returned: their
   // callbacks may start new ones, which must not re-enter the multi handle.
   collect_finished();

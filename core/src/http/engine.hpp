@@ -43,6 +43,8 @@ class Engine {
   std::unordered_map<CURL*, Finish> running_;
   std::unordered_map<curl_socket_t, loop::EventLoop::WatchId> watches_;
   std::optional<loop::EventLoop::TimerId> timer_;
+  // True while libcurl runs (and calls back into us).
+  bool in_libcurl_ = false;
 };
 
 }  // namespace velmar_core::http
