@@ -75,9 +75,9 @@ e2e.test('filter and page the leads list', async (page) => {
   await page.find(ROW);
   assert.equal(await page.textOf(PAGER), 'Стр. 1 из 6 · всего 120');
   assert.deepEqual(
-    (await e2e.server.log({ since })).map((entry) => entry.url),
-    ['/api/v1/team', '/api/v1/leads?page=1&pageSize=20'],
-    'the member map before the first page',
+    (await e2e.server.log({ since })).map((entry) => entry.url).sort(),
+    ['/api/v1/leads?page=1&pageSize=20', '/api/v1/team'],
+    'the member map and the first page, sent together',
   );
   const first = await rows();
   assert.equal(first.length, 20);

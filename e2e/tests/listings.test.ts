@@ -84,9 +84,9 @@ e2e.test('browse, filter, search and page the objects list', async (page) => {
   assert.equal(await page.textOf(PAGER), 'Стр. 1 из 3 · всего 60');
   const first = await e2e.server.log({ since });
   assert.deepEqual(
-    first.map((entry) => entry.url),
-    ['/api/v1/team', '/api/v1/objects?page=1&pageSize=20'],
-    'the member map before the first page',
+    first.map((entry) => entry.url).sort(),
+    ['/api/v1/objects?page=1&pageSize=20', '/api/v1/team'],
+    'the member map and the first page, sent together',
   );
   const rows = await e2e.app.session.execute<string[][]>(
     `return [...document.querySelectorAll(arguments[0])]

@@ -44,7 +44,7 @@ e2e.test('deals: filter by status and manager, keep the last rows on a refusal, 
   let since = await e2e.server.mark();
   await page.click({ css: 'nav .navlink', text: 'Сделки' });
   await page.find(ROW);
-  assert.deepEqual(await urls(since), ['/api/v1/team', '/api/v1/deals?'], 'the members first, then every deal');
+  assert.deepEqual((await urls(since)).sort(), ['/api/v1/deals?', '/api/v1/team'], 'the members and every deal, sent together');
   const all = await rows();
   assert.equal(all.length, 30);
   assert.deepEqual((await tiles())[0], ['30', 'Сделок']);

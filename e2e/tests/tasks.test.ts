@@ -38,8 +38,9 @@ e2e.test('the list: members first, then the first page of 20', async (page) => {
   await page.find(FIRST_STATUS);
   assert.equal(await page.textOf('.pager span'), 'Стр. 1 из 3 · всего 50');
   assert.deepEqual(
-    (await e2e.server.log({ since })).map((entry) => entry.url),
-    ['/api/v1/team', '/api/v1/tasks?page=1&pageSize=20'],
+    (await e2e.server.log({ since })).map((entry) => entry.url).sort(),
+    ['/api/v1/tasks?page=1&pageSize=20', '/api/v1/team'],
+    'the member map and the first page, sent together',
   );
   await e2e.screenshot('tasks-list');
 

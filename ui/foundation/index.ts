@@ -47,6 +47,7 @@ export { clearSent, clearSentFile } from './toolkit/draft';
 export { ScreenState, reloadShownScreens, screenState, type ActOptions } from './toolkit/screen.svelte';
 export { Connection, RETRY_EVERY_MS, RETRY_PAUSES_MS, retryPause } from './toolkit/connection.svelte';
 export { PagedList } from './toolkit/pagedList.svelte';
+export { alongside } from './toolkit/alongside';
 export { Modal, Running } from './toolkit/modal.svelte';
 export { SentBody } from './toolkit/sentBody.svelte';
 export { NewRecordMark, noteCreated } from './toolkit/newRecordMark.svelte';

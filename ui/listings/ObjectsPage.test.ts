@@ -41,7 +41,7 @@ beforeEach(() => {
 });
 
 describe('objects list', () => {
-  it('asks for the members first, then shows the page with labels, badges and marks', async () => {
+  it('asks for the members and the first page together, then shows the page with labels, badges and marks', async () => {
     const team = deferred<unknown>();
     const server = fakeServer({
       'GET /api/v1/team': () => team.promise,
@@ -49,7 +49,9 @@ describe('objects list', () => {
     });
     render(ObjectsPage, { id: null });
 
-    await waitFor(() => expect(server.requests()).toEqual(['GET /api/v1/team']));
+    // Both go out at once; the rows wait for the members that name people in them.
+    await waitFor(() => expect(server.requests()).toEqual(['GET /api/v1/team', FIRST_PAGE]));
+    expect(screen.queryByText('Двушка у парка')).toBeNull();
     team.resolve(TEAM);
     expect(await screen.findByText('Двушка у парка')).toBeInTheDocument();
     expect(server.requests()).toEqual(['GET /api/v1/team', FIRST_PAGE]);

@@ -46,7 +46,7 @@ beforeEach(() => {
 
 // Generous: the test machines are shared and jsdom renders slowly under load.
 describe('deals', { timeout: 20000 }, () => {
-  it('asks for the members first, then lists every deal with totals, labels, badges and marks', async () => {
+  it('asks for the members and every deal together, then lists them with totals, labels, badges and marks', async () => {
     const team = deferred<unknown>();
     const server = fakeServer({
       'GET /api/v1/team': () => team.promise,
@@ -54,7 +54,8 @@ describe('deals', { timeout: 20000 }, () => {
     });
     render(DealsPage, { id: null });
 
-    await waitFor(() => expect(server.requests()).toEqual(['GET /api/v1/team']));
+    // Both go out at once; the rows wait for the members that name people in them.
+    await waitFor(() => expect(server.requests()).toEqual(['GET /api/v1/team', ALL]));
     expect(tiles()).toEqual(['0Сделок', '0 ₽Сумма']);
     team.resolve(TEAM);
     expect(await screen.findByText('Двушка у парка')).toBeInTheDocument();

@@ -54,12 +54,14 @@ describe('tasks list', () => {
     expect(dueCell('Впереди')).toHaveClass('muted');
   });
 
-  it('asks for the members first, then shows the rows with names, times and marks', async () => {
+  it('asks for the members and the first page together, then shows the rows with names, times and marks', async () => {
     const team = deferred<unknown>();
     const server = serverWithTasks({ 'GET /api/v1/team': () => team.promise });
     render(TasksPage, { id: null });
 
-    await waitFor(() => expect(server.requests()).toEqual(['GET /api/v1/team']));
+    // Both go out at once; the rows wait for the members that name people in them.
+    await waitFor(() => expect(server.requests()).toEqual(['GET /api/v1/team', PAGE_1]));
+    expect(screen.queryByText('Позвонить клиенту')).toBeNull();
     team.resolve(TEAM);
     expect(await screen.findByText('Позвонить клиенту')).toBeInTheDocument();
     expect(server.requests()).toEqual(['GET /api/v1/team', PAGE_1]);

@@ -1,5 +1,7 @@
-import { describe, expect, it } from 'vitest';
-import { installFakeHost } from '../testing/fakeHost';
+import { describe, expect, it, vi } from 'vitest';
+import { deferred, installFakeHost } from '../testing/fakeHost';
+import { alongside } from '../toolkit/alongside';
+import { api } from '../toolkit/api';
 import { loadMembers, loadMembersThen, memberIdOf, memberName, memberNames, memberOptionValue, membersInIdOrder } from './members';
 
 describe('loading the member list', () => {
@@ -14,29 +16,38 @@ describe('loading the member list', () => {
   });
 });
 
-describe('a list screen opening: members, then the first load', () => {
+describe('a list screen opening: the members and the first load together', () => {
   const team = [{ id: 1, name: 'Анна' }];
 
-  it('asks for the members first and hands them back only when the load has ended', async () => {
-    const host = installFakeHost({ api_request: () => team });
+  it('sends the first load beside the members and applies its rows only once they are known', async () => {
+    const teamAnswer = deferred<unknown>();
+    const host = installFakeHost({
+      api_request: (args) => (args.path === '/api/v1/team' ? teamAnswer.promise : { items: [{ id: 7 }], total: 1 }),
+    });
     const events: string[] = [];
-    const members = await loadMembersThen(async () => {
-      events.push(`load after ${host.callsOf('api_request').length} request(s)`);
-      await Promise.resolve();
-      events.push('load ended');
-    }, () => true);
-    events.push('members back');
-    expect(members).toEqual(team);
-    expect(events).toEqual(['load after 1 request(s)', 'load ended', 'members back']);
+    const opening = loadMembersThen(
+      (members) => alongside(() => api.get('/api/v1/tasks?page=1'), members)().then(() => events.push('rows applied')),
+      () => true,
+      (members) => events.push(`members known: ${members.length}`),
+    ).then(() => events.push('opening ended'));
+    await vi.waitFor(() => expect(host.callsOf('api_request')).toHaveLength(2));
+    expect(host.callsOf('api_request').map((call) => call.args.path)).toEqual(['/api/v1/team', '/api/v1/tasks?page=1']);
+    await new Promise((resolve) => setTimeout(resolve, 10));
+    expect(events).toEqual([]);
+    teamAnswer.resolve(team);
+    await opening;
+    expect(events).toEqual(['members known: 1', 'rows applied', 'opening ended']);
   });
 
   it.each([
-    ['a failed load still gives the members', true, () => Promise.resolve(false), team, 1],
-    ['a screen already gone skips the load', false, () => Promise.resolve(true), team, 0],
+    ['a failed load still gives the members', true, () => Promise.resolve(false), [team], 1],
+    ['a screen already gone skips the load and takes no members', false, () => Promise.resolve(true), [], 0],
   ])('%s', async (_name, active, load, expected, loads) => {
     installFakeHost({ api_request: () => team });
     let ran = 0;
-    expect(await loadMembersThen(() => (ran++, load()), () => active)).toEqual(expected);
+    const known: unknown[] = [];
+    await loadMembersThen(() => (ran++, load()), () => active, (members) => known.push(members));
+    await vi.waitFor(() => expect(known).toEqual(expected));
     expect(ran).toBe(loads);
   });
 });

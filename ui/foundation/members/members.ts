@@ -28,23 +28,22 @@ export async function loadMembers(onFailure: Member[] = []): Promise<Member[]> {
 }
 
 /**
- * A list screen's opening: the member list, then (while the screen is still
- * shown) the first load. The members are handed back once that load has
- * ended, so the filters and the rows change in the same frame: a repaint of
- * the filters in between would hold the load's answer back until it is done.
- * A modal opened meanwhile needs them at once: `known` receives them as soon
- * as they arrive (a closed modal reads them from a state nothing shows, so
- * the page is not repainted).
+ * A list screen's opening: the member list and the first load go out together,
+ * and `firstLoad` holds its rows back until the members have arrived too
+ * (`alongside`). `known` receives the members as soon as they arrive, which is
+ * just before those rows: the names in the rows are there from the first
+ * paint. Ends when the first load has.
  */
 export async function loadMembersThen(
-  firstLoad: () => Promise<unknown>,
+  firstLoad: (members: Promise<Member[]>) => Promise<unknown>,
   active: () => boolean,
-  known: (members: Member[]) => void = () => {},
-): Promise<Member[]> {
-  const members = await loadMembers();
-  if (active()) known(members);
-  if (active()) await firstLoad();
-  return members;
+  known: (members: Member[]) => void,
+): Promise<void> {
+  const members = loadMembers();
+  void members.then((list) => {
+    if (active()) known(list);
+  });
+  if (active()) await firstLoad(members);
 }
 
 /** Member id (as text, the way a select carries it) to member name. */

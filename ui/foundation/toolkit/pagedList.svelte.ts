@@ -1,3 +1,4 @@
+import { alongside } from './alongside';
 import { api } from './api';
 import { pageOf } from './pager';
 import type { ScreenState } from './screen.svelte';
@@ -42,6 +43,12 @@ export class PagedList<Row> {
   load = (): Promise<boolean> => {
     this.#screen.supersede(QUIET_ROWS);
     return this.#screen.load(this.#fetch, this.#apply);
+  };
+
+  /** The current page like `load`, its rows applied once `other` has arrived too (`alongside`). */
+  loadAlongside = (other: Promise<unknown>): Promise<boolean> => {
+    this.#screen.supersede(QUIET_ROWS);
+    return this.#screen.load(alongside(this.#fetch, other), this.#apply);
   };
 
   /** The current page again without the spinner; a failure leaves the rows (the table behind an open modal). */
