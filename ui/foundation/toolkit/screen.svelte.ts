@@ -55,7 +55,8 @@ export function reloadShownScreens(): void {
  *   still check `active` before their next step.
  * - The GETs a load sends at once are cancelled in the host when nobody
  *   waits for them any more: when the screen goes away, and when a newer
- *   load of the same part supersedes them. Writes are never cancelled.
+ *   load of the same part supersedes them. Its other GETs end with the
+ *   screen's lifetime (`ScreenLifetime`). Writes are never cancelled.
  */
 export class ScreenState {
   loading = $state(true);
