@@ -1,7 +1,7 @@
 // Screens left before the server answered: every GET a screen sent, through
 // its loads or beside them (member lookups, a card's parts), is cancelled
 // when the frame goes to the next screen, so the server stops working for a
-// screen nobody sees. Writes run to their end.
+// screen nobody sees; the next screen's own requests go on.
 import { render, screen } from '@testing-library/svelte';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeHost, type FakeHost } from '../foundation/testing/fakeHost';
@@ -58,11 +58,17 @@ describe('leaving a screen cancels every GET it sent', () => {
     const sent = gets();
     expect(host.callsOf('cancel_request')).toEqual([]);
 
-    await show(route === 'calls' ? 'tasks' : 'calls');
+    // The next screen asks for the member list beside its load, as most lists do.
+    await show(route === 'tasks' ? 'leads' : 'tasks');
+    await vi.waitFor(() => expect(gets().length).toBeGreaterThan(sent.length));
     await new Promise((resolve) => setTimeout(resolve, 0));
     const cancelled = new Set(host.callsOf('cancel_request').map((call) => call.args.requestId));
     const kept = sent.filter((call) => !cancelled.has(call.args.requestId)).map((call) => call.args.path);
     expect(kept).toEqual([]);
+    const next = gets().slice(sent.length);
+    expect(next.map((call) => call.args.path)).toContain('/api/v1/team');
+    // Tied to the next screen, to be cancelled when it goes in its turn.
+    expect(next.filter((call) => call.args.requestId === undefined || cancelled.has(call.args.requestId))).toEqual([]);
     expect(screen.queryByText('запрос отменён')).toBeNull();
   });
 });
