@@ -44,8 +44,8 @@ export interface ScreenSetup {
   pageDir: string | undefined;
   baseUrl: string;
   work: string;
-  /** Only the start figures, without visiting every screen. */
-  startOnly: boolean;
+  /** Every figure, only the start figures, or only the screens clicked through quickly. */
+  part: 'all' | 'start' | 'clicks';
 }
 
 const FIGURES = {
@@ -383,13 +383,16 @@ async function quickClicks(driver: Driver, launcher: string, demo: DemoServer): 
     await demo.latency(CLICK_LATENCY_MS);
     const since = await demo.mark();
     let lastShown = since;
+    const clicked: string[] = [];
     for (let click = 0; click < CLICKS; click++) {
       if (click === CLICKS - 1) {
         // What the screens left so far sent is in the log by now.
         await sleep(50);
         lastShown = await demo.mark();
       }
-      await session.execute(`location.hash = '#/' + arguments[0];`, [routes[(click + 1) % routes.length]]);
+      const route = routes[(click + 1) % routes.length];
+      clicked.push(route);
+      await session.execute(`location.hash = '#/' + arguments[0];`, [route]);
       await sleep(CLICK_EVERY_MS);
     }
     await settled(session);
@@ -397,6 +400,14 @@ async function quickClicks(driver: Driver, launcher: string, demo: DemoServer): 
     const log = await demo.log({ since });
     const answered = log.filter((r) => r.status !== 499).length;
     const needed = log.filter((r) => r.method !== 'GET' || r.seq > lastShown).length;
+    if (answered > needed) {
+      // Beside the table: which requests the screens left behind still had answered.
+      console.error(`  ${figure}: clicked ${clicked.join(', ')}; answered:`);
+      for (const r of log.filter((r) => r.status !== 499)) {
+        const shown = r.method !== 'GET' || r.seq > lastShown ? ' (screen shown or write)' : '';
+        console.error(`    #${r.seq} ${r.method} ${r.url} ${r.status ?? 'no answer'}${shown}`);
+      }
+    }
     emit({
       figure,
       ours: `${answered} of ${log.length} sent`,
@@ -440,6 +451,7 @@ export async function screenFigures(driver: Driver, setup: ScreenSetup): Promise
   try {
     await signIn(driver, setup.app);
     const appLauncher = await stampedLauncher(setup.work, setup.app);
+    if (setup.part === 'clicks') return await quickClicks(driver, appLauncher, demo);
     const mbLauncher = await stampedLauncher(setup.work, setup.miniBrowser);
     const floorLauncher = await stampedLauncher(setup.work, setup.floor);
     const app: StartRun[] = [];
@@ -459,7 +471,7 @@ export async function screenFigures(driver: Driver, setup: ScreenSetup): Promise
     console.log(`  stand-in bridge served: ${[...pages.served].map(([c, n]) => `${c} ${n}×`).join(', ') || 'nothing'}`);
     console.log(`  PSS/RSS by process, MB, last run: app: ${app.at(-1)?.parts}; MiniBrowser: ${miniBrowser.at(-1)?.parts}; bare host: ${floor.at(-1)?.parts}`);
     startRows(app, miniBrowser, floor);
-    if (!setup.startOnly) {
+    if (setup.part === 'all') {
       await quickClicks(driver, appLauncher, demo);
       const rounds = await visitEveryScreen(driver, appLauncher, demo, token);
       if (rounds) roundsRows(rounds, await bareHostThroughRounds(pages, floorLauncher, rounds.routes));

@@ -1,6 +1,6 @@
 // The toolkit every screen builds on. Screens import from here.
 
-export { api } from './toolkit/api';
+export { APP_WIDE, api } from './toolkit/api';
 export { auth } from './toolkit/auth';
 export { UNSAVED_QUESTION, confirmed, openContact, openExternal, pickFile, pickImages, savePdfAndOpen } from './toolkit/dialogs';
 export { mailtoHref, telHref } from './toolkit/contactLinks';
@@ -79,6 +79,7 @@ export { default as ModalBox } from './components/ModalBox.svelte';
 export { default as ModalForm } from './components/ModalForm.svelte';
 export { default as NewRecordNote } from './components/NewRecordNote.svelte';
 export { default as ReadOnlyWhenStored } from './components/ReadOnlyWhenStored.svelte';
+export { default as ScreenLifetime } from './components/ScreenLifetime.svelte';
 export { default as Pager } from './components/Pager.svelte';
 export { default as UploadProgress } from './components/UploadProgress.svelte';
 export { default as SpinnerArea } from './components/SpinnerArea.svelte';

@@ -26,9 +26,18 @@ function change<T>(method: Method, path: string, body?: unknown): Promise<T> {
   return request<T>(method, path, body);
 }
 
+/**
+ * The options of a GET that belongs to the app, not to the screen shown
+ * (the frame's connection probe): leaving the screen does not cancel it.
+ */
+export const APP_WIDE: CallOptions = Object.freeze({});
+
 /** Server requests; `path` begins with "/api/v1/" and carries its query. */
 export const api = {
-  /** Cancelled with the screen load that sent it, unless `options` say otherwise. */
+  /**
+   * Cancelled with the screen load that sent it, or else with the screen
+   * shown when it was sent, unless `options` say otherwise (`APP_WIDE`).
+   */
   get: <T = unknown>(path: string, options?: CallOptions) => read<T>(path, options ?? signalOfLoad()),
   post: <T = unknown>(path: string, body?: unknown) => change<T>('POST', path, body),
   put: <T = unknown>(path: string, body?: unknown) => change<T>('PUT', path, body),

@@ -50,10 +50,13 @@ export function reloadShownScreens(): void {
  *   two quick changes); per part of the screen only the newest load's answer
  *   is applied, so an older answer can never land last.
  * - After `dispose` (the screen went away) no answer has any effect, and
- *   multi-step loads check `active` before their next step.
+ *   no load, refresh or quiet request starts: a step of a load, or a reload
+ *   after a save, that comes after leaving sends nothing. Multi-step loads
+ *   still check `active` before their next step.
  * - The GETs a load sends at once are cancelled in the host when nobody
  *   waits for them any more: when the screen goes away, and when a newer
- *   load of the same part supersedes them. Writes are never cancelled.
+ *   load of the same part supersedes them. Its other GETs end with the
+ *   screen's lifetime (`ScreenLifetime`). Writes are never cancelled.
  */
 export class ScreenState {
   loading = $state(true);
@@ -83,6 +86,7 @@ export class ScreenState {
    * meanwhile. Completes with true when its answer was applied.
    */
   async load<T>(request: () => Promise<T>, apply: (answer: T) => void): Promise<boolean> {
+    if (this.#disposed) return false;
     const current = this.#ticket('');
     const signal = this.#cancelFor('');
     this.loading = true;
@@ -147,6 +151,7 @@ export class ScreenState {
    * error line, or is dropped when `quiet` (the part keeps what it had).
    */
   async refresh<T>(part: string, request: () => Promise<T>, apply: (answer: T) => void, quiet = false): Promise<boolean> {
+    if (this.#disposed) return false;
     const current = this.#ticket(part);
     const signal = this.#cancelFor(part);
     try {
@@ -162,6 +167,7 @@ export class ScreenState {
 
   /** An auxiliary request whose failure is ignored: undefined when it failed or the screen went away. */
   async quietly<T>(request: () => Promise<T>): Promise<T | undefined> {
+    if (this.#disposed) return undefined;
     const cancel = new AbortController();
     this.#quiet.add(cancel);
     try {

@@ -1,6 +1,9 @@
 import { describe, expect, it } from 'vitest';
 import { deferred, installFakeHost } from '../testing/fakeHost';
-import { api } from './api';
+import { TEAM_PATH, loadMembers } from '../members/members';
+import { APP_WIDE, api } from './api';
+import { isCancelled } from './host';
+import { beginScreenLifetime } from './loadSignal';
 import { PagedList } from './pagedList.svelte';
 import { ScreenState } from './screen.svelte';
 
@@ -217,5 +220,101 @@ describe('ScreenState cancels GETs nobody waits for', () => {
     expect(host.callsOf('api_request')[0]!.args.requestId).toBeUndefined();
     save.resolve({ id: 1 });
     expect(await saving).toBe(false); // done, though the screen is gone
+  });
+});
+
+describe('the GETs of a screen end with its lifetime', () => {
+  // The member list answers at once; every other request is held until the test ends.
+  function lifetimeHost() {
+    const host = installFakeHost({
+      api_request: (args) => (args.path === TEAM_PATH ? [] : new Promise(() => {})),
+      cancel_request: () => null,
+    });
+    const cancelled = () => new Set(host.callsOf('cancel_request').map((call) => call.args.requestId));
+    const calls = (method: string) => host.callsOf('api_request').filter((call) => call.args.method === method);
+    return { host, cancelled, calls };
+  }
+
+  it.each([
+    [
+      'a lookup sent beside the kit',
+      (_: ScreenState) => void loadMembers().then(() => api.get('/api/v1/objects').catch(() => undefined)),
+    ],
+    [
+      'the second step of a load, after an await',
+      (screen: ScreenState) =>
+        void screen.load(async () => {
+          await api.get(TEAM_PATH);
+          return api.get('/api/v1/team/roles');
+        }, () => {}),
+    ],
+    ['a read inside act', (screen: ScreenState) => void screen.act(() => api.get('/api/v1/offices/1'))],
+  ])('%s is cancelled when the screen is left', async (_, start) => {
+    const { cancelled, calls } = lifetimeHost();
+    const end = beginScreenLifetime();
+    const screen = new ScreenState();
+    start(screen);
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    const held = calls('GET').filter((call) => call.args.path !== TEAM_PATH);
+    expect(held).toHaveLength(1);
+    screen.dispose();
+    end();
+    await Promise.resolve();
+    expect(cancelled().has(held[0]!.args.requestId)).toBe(true);
+    expect(screen.error).toBe('');
+  });
+
+  it('the next screen, created before the left one goes, keeps its GETs', async () => {
+    const { cancelled, calls } = lifetimeHost();
+    const endLeft = beginScreenLifetime();
+    const endShown = beginScreenLifetime();
+    endLeft();
+    const read = api.get('/api/v1/objects').catch((err: unknown) => err);
+    await Promise.resolve();
+    expect(cancelled()).toEqual(new Set());
+    endShown();
+    await Promise.resolve();
+    expect(cancelled()).toEqual(new Set([calls('GET')[0]!.args.requestId]));
+    expect(isCancelled(await read)).toBe(true);
+  });
+
+  it.each(['POST', 'PUT', 'PATCH', 'DELETE'] as const)('a %s sent while a screen is shown outlives it', async (method) => {
+    const { host, cancelled, calls } = lifetimeHost();
+    const answer = deferred<unknown>();
+    host.on('api_request', () => answer.promise);
+    const end = beginScreenLifetime();
+    const screen = new ScreenState();
+    const write = { POST: api.post, PUT: api.put, PATCH: api.patch, DELETE: api.del }[method];
+    const saving = screen.act(() => write('/api/v1/objects/1'));
+    screen.dispose();
+    end();
+    await Promise.resolve();
+    expect(calls(method)[0]!.args.requestId).toBeUndefined();
+    expect(cancelled()).toEqual(new Set());
+    answer.resolve({ id: 1 });
+    expect(await saving).toBe(false); // done; the screen that asked is gone
+  });
+
+  it("the frame's app-wide GET outlives the screen shown", async () => {
+    const { cancelled, calls } = lifetimeHost();
+    const end = beginScreenLifetime();
+    void api.get('/api/v1/objects', APP_WIDE);
+    end();
+    await Promise.resolve();
+    expect(calls('GET')[0]!.args.requestId).toBeUndefined();
+    expect(cancelled()).toEqual(new Set());
+  });
+
+  it.each([
+    ['load', (screen: ScreenState) => screen.load(() => api.get('/api/v1/objects'), () => {})],
+    ['refresh', (screen: ScreenState) => screen.refresh('photos', () => api.get('/api/v1/photos'), () => {})],
+    ['quietly', (screen: ScreenState) => screen.quietly(() => api.get('/api/v1/offices'))],
+  ])('a %s begun after the screen went away sends nothing', async (_, start) => {
+    const { host } = lifetimeHost();
+    const screen = new ScreenState();
+    screen.dispose();
+    await expect(start(screen)).resolves.toBeFalsy();
+    expect(host.callsOf('api_request')).toEqual([]);
+    expect(screen.error).toBe('');
   });
 });
