@@ -48,8 +48,9 @@ e2e.test('the team list with every badge; invite a member and read the notice', 
   await page.click({ css: 'nav .navlink', text: 'Команда' });
   await page.find(rowOf('Павел Орлов'));
   assert.deepEqual(
-    (await e2e.server.log({ since })).map((entry) => entry.url),
-    ['/api/v1/team/members', '/api/v1/team/roles', '/api/v1/offices'],
+    (await e2e.server.log({ since })).map((entry) => entry.url).sort(),
+    ['/api/v1/offices', '/api/v1/team/members', '/api/v1/team/roles'],
+    'the members, roles and offices, sent together',
   );
   assert.deepEqual((await cellsOf('Ольга Смирнова')).slice(0, 5), [
     'Ольга Смирновавладелец',

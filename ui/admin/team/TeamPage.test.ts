@@ -102,11 +102,18 @@ describe('team list', { timeout: 30000 }, () => {
     ]);
   });
 
-  it('shows the roles failure and sends nothing after it', async () => {
-    const server = team({ [`GET ${ROLES}`]: failWith('Нет доступа') });
+  it('sends the three requests together, before any answer', async () => {
+    const held = deferred<unknown>();
+    const server = team({ [`GET ${MEMBERS}`]: () => held.promise });
+    render(TeamPage, { id: null });
+    await waitFor(() => expect(server.requests()).toEqual(LOAD));
+    held.resolve([]);
+  });
+
+  it('shows the roles failure and keeps the members that came', async () => {
+    team({ [`GET ${ROLES}`]: failWith('Нет доступа') });
     render(TeamPage, { id: null });
     expect(await screen.findByText('Нет доступа')).toHaveClass('error');
-    expect(server.requests()).toEqual(LOAD.slice(0, 2));
     expect(screen.getByText('Алексей Петров')).toBeInTheDocument();
   });
 

@@ -154,7 +154,12 @@ export function afterInvitation(current: InviteForm, sent: InviteForm, defaultRo
   };
 }
 
-/** The three requests of a load, one after another; a roles failure keeps the members that came. */
+/**
+ * The three requests of a load, sent together (one round trip, and all three
+ * are the load's, so a newer load or leaving the screen cancels them). The
+ * members decide: their failure is the load's. A roles failure keeps the
+ * members that came; an office list that failed leaves the previous one.
+ */
 export interface TeamAnswers {
   members: TeamMember[];
   roles?: AssignableRole[];
@@ -163,21 +168,16 @@ export interface TeamAnswers {
   failure?: unknown;
 }
 
-export async function requestTeam(active: () => boolean): Promise<TeamAnswers> {
-  const members = listOf<TeamMember>(await api.get(teamPaths.members));
-  if (!active()) return { members };
-  let roles: AssignableRole[];
-  try {
-    roles = listOf<AssignableRole>(await api.get(teamPaths.roles));
-  } catch (failure) {
-    return { members, failure };
-  }
-  if (!active()) return { members, roles };
-  try {
-    return { members, roles, offices: officeChoices(await api.get(teamPaths.offices)) };
-  } catch {
-    return { members, roles };
-  }
+export async function requestTeam(): Promise<TeamAnswers> {
+  const [members, roles, offices] = await Promise.allSettled([
+    api.get(teamPaths.members).then((answer) => listOf<TeamMember>(answer)),
+    api.get(teamPaths.roles).then((answer) => listOf<AssignableRole>(answer)),
+    api.get(teamPaths.offices).then((answer) => officeChoices(answer)),
+  ]);
+  if (members.status === 'rejected') throw members.reason;
+  if (roles.status === 'rejected') return { members: members.value, failure: roles.reason };
+  if (offices.status === 'rejected') return { members: members.value, roles: roles.value };
+  return { members: members.value, roles: roles.value, offices: offices.value };
 }
 
 /** Employee card: the contact data an administrator edits. */
