@@ -117,16 +117,21 @@ DownloadFile::Outcome DownloadFile::finish(bool body_whole) {
     abandoned_ = true;
   }
   const bool written = drain();
+  std::optional<Outcome> ended;
   {
     std::lock_guard lock(mutex_);
     if (failure_) {
-      return {.kind = Outcome::Kind::write_failed, .os_text = *failure_};
+      ended = Outcome{.kind = Outcome::Kind::write_failed, .os_text = *failure_};
+    } else if (!written) {
+      ended = Outcome{.kind = Outcome::Kind::abandoned, .os_text = {}};
+    } else {
+      // From here a late abandon() leaves the file to be saved.
+      committing_ = true;
     }
-    if (!written) {
-      return {.kind = Outcome::Kind::abandoned, .os_text = {}};
-    }
-    // From here a late abandon() leaves the file to be saved.
-    committing_ = true;
+  }
+  if (ended) {
+    drop_file();  // before the answer, which is reported as nothing left
+    return std::move(*ended);
   }
   // An empty body has made no file yet: it is saved as an empty file.
   if (!file_) {
@@ -156,6 +161,15 @@ void DownloadFile::abandon() {
     held_ = 0;
   }
   worker_.post([self = shared_from_this()] { self->drop_file(); });
+}
+
+void DownloadFile::abandon_then(std::move_only_function<void()> then) {
+  abandon();
+  // The worker runs its jobs in order: the file is dropped by now, whether
+  // this abandon() or an earlier one asked for it.
+  worker_.post([self = shared_from_this(), then = std::move(then)]() mutable {
+    self->loop_.post(std::move(then));
+  });
 }
 
 }  // namespace velmar_core::api

@@ -50,6 +50,9 @@ class DownloadFile : public std::enable_shared_from_this<DownloadFile> {
   // Any time: nothing more is written and the file goes, unless settle()
   // has already begun the rename.
   void abandon();
+  // The same, and `then` runs on the loop once the temporary file is gone:
+  // a failed download is answered only when nothing of it is left.
+  void abandon_then(std::move_only_function<void()> then);
 
  private:
   // Worker thread: writes every queued chunk; false once the file failed or

@@ -139,8 +139,13 @@ void ApiClient::Impl::download(http::Engine& engine, std::shared_ptr<Call> call,
           gate->finish();
         }
         if (!answer || !is_success(answer->status)) {
-          file->abandon();
-          return done(std::unexpected(answer ? download_refusal(*answer) : answer.error()));
+          return file->abandon_then(
+              [call, done = std::move(done),
+               failure = answer ? download_refusal(*answer) : answer.error()]() mutable {
+                if (!call->cancelled) {
+                  done(std::unexpected(std::move(failure)));
+                }
+              });
         }
         auto broken = whole_body(*answer);
         file->settle(broken.has_value(), [call, broken = std::move(broken), done = std::move(done)](
