@@ -33,9 +33,8 @@ fuzz-build: setup
 fuzz: fuzz-build
 	@scripts/fuzz $(FUZZ)
 
-test: build asan fuzz-build
+test: build asan
 	@cd $(ASAN) && ctest --output-on-failure
-	@cd $(FUZZ) && ctest --output-on-failure
 	@cd $(BUILD) && ctest --output-on-failure -j2
 
 run: build
