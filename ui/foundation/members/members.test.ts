@@ -40,15 +40,17 @@ describe('a list screen opening: the members and the first load together', () =>
   });
 
   it.each([
-    ['a failed load still gives the members', true, () => Promise.resolve(false), [team], 1],
-    ['a screen already gone skips the load and takes no members', false, () => Promise.resolve(true), [], 0],
-  ])('%s', async (_name, active, load, expected, loads) => {
+    ['a failed load still gives the members', true, () => Promise.resolve(false), [team], 1, false],
+    ['a screen already gone skips the load and takes no members', false, () => Promise.resolve(true), [], 0, undefined],
+  ])('%s', async (_name, active, load, expected, loads, given) => {
     installFakeHost({ api_request: () => team });
     let ran = 0;
     const known: unknown[] = [];
-    await loadMembersThen(() => (ran++, load()), () => active, (members) => known.push(members));
+    const opened = await loadMembersThen(() => (ran++, load()), () => active, (members) => known.push(members));
     await vi.waitFor(() => expect(known).toEqual(expected));
     expect(ran).toBe(loads);
+    // What the first load gave, for a screen that marks its rows after it.
+    expect(opened).toBe(given);
   });
 });
 

@@ -32,18 +32,19 @@ export async function loadMembers(onFailure: Member[] = []): Promise<Member[]> {
  * and `firstLoad` holds its rows back until the members have arrived too
  * (`alongside`). `known` receives the members as soon as they arrive, which is
  * just before those rows: the names in the rows are there from the first
- * paint. Ends when the first load has.
+ * paint. Gives what the first load gave, or undefined when the screen had
+ * already gone.
  */
-export async function loadMembersThen(
-  firstLoad: (members: Promise<Member[]>) => Promise<unknown>,
+export async function loadMembersThen<Loaded>(
+  firstLoad: (members: Promise<Member[]>) => Promise<Loaded>,
   active: () => boolean,
   known: (members: Member[]) => void,
-): Promise<void> {
+): Promise<Loaded | undefined> {
   const members = loadMembers();
   void members.then((list) => {
     if (active()) known(list);
   });
-  if (active()) await firstLoad(members);
+  return active() ? firstLoad(members) : undefined;
 }
 
 /** Member id (as text, the way a select carries it) to member name. */

@@ -40,16 +40,16 @@ export class PagedList<Row> {
    * The current page again, with the filters as they are now. It supersedes
    * every older load and quiet refresh: their answers name other filters.
    */
-  load = (): Promise<boolean> => {
-    this.#screen.supersede(QUIET_ROWS);
-    return this.#screen.load(this.#fetch, this.#apply);
-  };
+  load = (): Promise<boolean> => this.#loadWith(this.#fetch);
 
   /** The current page like `load`, its rows applied once `other` has arrived too (`alongside`). */
-  loadAlongside = (other: Promise<unknown>): Promise<boolean> => {
+  loadAlongside = (other: Promise<unknown>): Promise<boolean> =>
+    this.#loadWith(alongside(this.#fetch, other));
+
+  #loadWith(fetch: () => Promise<PageAnswer<Row>>): Promise<boolean> {
     this.#screen.supersede(QUIET_ROWS);
-    return this.#screen.load(alongside(this.#fetch, other), this.#apply);
-  };
+    return this.#screen.load(fetch, this.#apply);
+  }
 
   /** The current page again without the spinner; a failure leaves the rows (the table behind an open modal). */
   refreshQuietly = (): Promise<boolean> => this.#screen.refresh(QUIET_ROWS, this.#fetch, this.#apply, true);
