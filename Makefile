@@ -33,8 +33,9 @@ fuzz-build: setup
 fuzz: fuzz-build
 	@scripts/fuzz $(FUZZ)
 
+# The sanitizer build's tests run as one test of the main build (see CMakeLists.txt).
 test: build asan
-	@cd $(ASAN) && ctest --output-on-failure
+	@cmake -S . -B $(BUILD) -DVELMAR_SANITIZER_BUILD=$(abspath $(ASAN)) >/dev/null
 	@cd $(BUILD) && ctest --output-on-failure -j2
 
 run: build
