@@ -13,6 +13,11 @@
 //       the same as roundtrip, but prints the process's CPU time (user +
 //       system) per call answered, in ms, counted from the first call: what
 //       the bare host itself spends on one round trip.
+//   velmar_bridge_floor roundtrip-api <script-file> <base-url>
+//       the same, but every call is answered with the body of GET
+//       /api/v1/bench, sent through the core's ApiClient on this main loop
+//       as the app sends it: the least a host of this design spends on a
+//       request, with nothing of the app's bridge in it.
 //   velmar_bridge_floor page <url>
 //       the same bare window showing a page, until it is closed or killed.
 #include <gtk/gtk.h>
@@ -24,6 +29,11 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
+
+#include "platform/gtk/glib_loop.hpp"
+#include "velmar_core/api.hpp"
+#include "velmar_core/auth.hpp"
 
 namespace {
 
@@ -48,7 +58,23 @@ void hop_back(gpointer data, gpointer) {
   g_idle_add_full(G_PRIORITY_HIGH, answer_on_main, data, nullptr);
 }
 
-GThreadPool* hop_pool = nullptr;  // set in roundtrip-hop mode
+GThreadPool* hop_pool = nullptr;             // set in roundtrip-hop mode
+velmar_core::api::ApiClient* api = nullptr;  // set in roundtrip-api mode
+
+// Answers the page with the body of the bench GET, or its sentence.
+void answer_with_get(WebKitScriptMessageReply* reply, JSCContext* context) {
+  api->start_request("GET", "/api/v1/bench", std::nullopt,
+                     [reply = webkit_script_message_reply_ref(reply),
+                      context = JSC_CONTEXT(g_object_ref(context))](
+                         velmar_core::api::Result<velmar_core::api::Json> body) {
+                       const std::string text = body ? body->dump() : body.error().message();
+                       JSCValue* answer = jsc_value_new_string(context, text.c_str());
+                       webkit_script_message_reply_return_value(reply, answer);
+                       g_object_unref(answer);
+                       webkit_script_message_reply_unref(reply);
+                       g_object_unref(context);
+                     });
+}
 
 // In roundtrip-cpu mode: the calls answered and the CPU time at the first one.
 bool count_cpu = false;
@@ -81,6 +107,10 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   }
   if (count_cpu && calls_answered++ == 0)
     cpu_ms_at_first_call = process_cpu_ms();
+  if (api != nullptr) {
+    answer_with_get(reply, jsc_value_get_context(message));
+    return TRUE;
+  }
   if (hop_pool != nullptr) {
     auto pending = std::make_unique<PendingAnswer>(
         PendingAnswer{webkit_script_message_reply_ref(reply),
@@ -118,12 +148,23 @@ std::string page_running(const std::string& script) {
 
 int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
-  const std::string mode = argc == 3 ? argv[1] : "";
+  const std::string mode = argc == 3 || argc == 4 ? argv[1] : "";
   if (mode == "roundtrip-hop") {
     hop_pool = g_thread_pool_new(hop_back, nullptr, 1, FALSE, nullptr);
   }
   count_cpu = mode == "roundtrip-cpu";
-  if (mode == "roundtrip" || mode == "roundtrip-hop" || count_cpu) {
+  velmar_desktop_lib::platform::gtk::GlibLoop loop;
+  std::unique_ptr<velmar_core::api::ApiClient> client;
+  if (mode == "roundtrip-api" && argc == 4) {
+    velmar_core::api::ClientOptions options;
+    options.loop = &loop;
+    client = std::make_unique<velmar_core::api::ApiClient>(
+        argv[3], velmar_core::auth::TokenStore("velmar-bench", velmar_core::auth::memory_store()),
+        std::move(options));
+    client->set_tokens(velmar_core::auth::Tokens{"bench-access", "bench-refresh"});
+    api = client.get();
+  }
+  if (mode == "roundtrip" || mode == "roundtrip-hop" || count_cpu || api != nullptr) {
     std::ifstream file(argv[2]);
     std::stringstream script;
     script << file.rdbuf();
@@ -140,13 +181,14 @@ int main(int argc, char** argv) {
     g_object_unref(content);
     bare_window(view);
     webkit_web_view_load_html(view, page_running(script.str()).c_str(), "http://localhost/");
-  } else if (mode == "page") {
+  } else if (mode == "page" && argc == 3) {
     auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new());
     bare_window(view);
     webkit_web_view_load_uri(view, argv[2]);
   } else {
     std::fprintf(stderr,
-                 "usage: velmar_bridge_floor roundtrip[-hop|-cpu] <script-file> | page <url>\n");
+                 "usage: velmar_bridge_floor roundtrip[-hop|-cpu] <script-file> |\n"
+                 "       roundtrip-api <script-file> <base-url> | page <url>\n");
     return 2;
   }
   gtk_main();

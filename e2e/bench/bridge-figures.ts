@@ -68,6 +68,22 @@ const MANY_NOOP_LOOP = `(async () => {
   return pass();
 })()`;
 
+// The same api_request calls, 1 in flight, as a JavaScript expression giving
+// ms per call for the bare host of roundtrip-api: one warm-up pass, then one
+// timed pass of the same length as the app's.
+const API_FLOOR_LOOP = `(async () => {
+  const handler = window.webkit.messageHandlers.velmar;
+  const call = () => handler.postMessage(JSON.stringify({ cmd: 'api_request',
+    args: { method: 'GET', path: '/api/v1/bench', body: null } })).then((r) => JSON.parse(r));
+  const pass = async () => {
+    const t0 = performance.now();
+    for (let i = 0; i < ${REQUESTS}; i++) await call();
+    return (performance.now() - t0) / ${REQUESTS};
+  };
+  await pass();
+  return pass();
+})()`;
+
 const inPage = (expression: string) =>
   `const done = arguments[arguments.length - 1];
    (${expression}).then(done, (e) => done({ error: String(e) }));`;
@@ -110,6 +126,8 @@ export async function bridgeFigures(driver: Driver, setup: BridgeSetup): Promise
   await writeFile(loopFile, NOOP_LOOP);
   const manyFile = join(setup.work, 'many-noop-loop.js');
   await writeFile(manyFile, MANY_NOOP_LOOP);
+  const apiFloorFile = join(setup.work, 'api-floor-loop.js');
+  await writeFile(apiFloorFile, API_FLOOR_LOOP);
   // Started through a wrapper that records its pid, for its CPU time.
   const launcher = await stampedLauncher(setup.work, setup.app);
   const session = await Session.create(driver, {
@@ -134,6 +152,7 @@ export async function bridgeFigures(driver: Driver, setup: BridgeSetup): Promise
     const appCpu = sample('ms');
     const directCpu = sample('ms');
     const floorCpu = sample('ms');
+    const floorApi = sample('ms');
     const apiCalls = (inFlight: number) => session.executeAsync<number>(API_LOOP, [REQUESTS, inFlight]);
     // Wall and CPU time of the helper's timed pass, in ms.
     const directTimes = async (inFlight: number) => {
@@ -147,6 +166,7 @@ export async function bridgeFigures(driver: Driver, setup: BridgeSetup): Promise
       keep(floorNoop, Number(await output(setup.floor, ['roundtrip', loopFile])));
       keep(floorHop, Number(await output(setup.floor, ['roundtrip-hop', loopFile])));
       keep(floorCpu, Number(await output(setup.floor, ['roundtrip-cpu', loopFile])));
+      keep(floorApi, Number(await output(setup.floor, ['roundtrip-api', apiFloorFile, setup.baseUrl])));
       keep(appNoop, await session.executeAsync<number>(inPage(NOOP_LOOP)));
       const cpuBefore = cpuMs(pid);
       keep(appOne, (await apiCalls(1)) / REQUESTS);
@@ -171,6 +191,11 @@ export async function bridgeFigures(driver: Driver, setup: BridgeSetup): Promise
       unit: 'ms',
     };
     boundRow(`${figures.one}: bare host answering from a worker + direct C++ (what bounds it)`, hopOne, floorOne, 'bare round trip + direct C++');
+    // Requests are sent and answered on the main loop: the bare host doing
+    // just that through the core, with none of the app's bridge, is the
+    // least this design costs.
+    boundRow(`${figures.one}: bare host sending the GET through the core on its main loop (what bounds it)`, floorApi, floorOne, 'bare round trip + direct C++');
+    boundRow(`${figures.one}: the app vs that bare host (what the app's bridge adds)`, appOne, floorApi, 'bare host, same GET on its main loop');
     ratioRow(figures.many, appMany, directMany, 'direct C++, 32 in flight', 1.3);
     // The same 1000 calls answered by the bare host through a worker, with no
     // network at all: the page and the engine's share of the figure.

@@ -15,7 +15,8 @@ const [build, repo] = process.argv.slice(2);
 // For comparing two builds of the app against the same references in one
 // sitting: VELMAR_BENCH_APP names another velmar_desktop of the same
 // configuration, VELMAR_BENCH_ONLY=bridge, =screens, =start (the start figures
-// alone) or =clicks (the screens clicked through quickly, alone) runs a part.
+// alone), =clicks (the screens clicked through quickly, alone) or =rounds (the
+// memory through the rounds of every screen, beside the bare host) runs a part.
 const app = process.env.VELMAR_BENCH_APP ?? join(build, 'desktop/velmar_desktop');
 const only = process.env.VELMAR_BENCH_ONLY;
 const floor = join(build, 'desktop/velmar_bridge_floor');
@@ -49,7 +50,7 @@ async function main(): Promise<void> {
       });
     }
     if (only !== 'bridge') {
-      const part = only === 'start' || only === 'clicks' ? only : 'all';
+      const part = only === 'start' || only === 'clicks' || only === 'rounds' ? only : 'all';
       console.log('host: page with data');
       await screenFigures(driver, { app, floor, miniBrowser, pageDir, baseUrl, work, part });
     }

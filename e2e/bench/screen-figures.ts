@@ -45,7 +45,7 @@ export interface ScreenSetup {
   baseUrl: string;
   work: string;
   /** Every figure, only the start figures, or only the screens clicked through quickly. */
-  part: 'all' | 'start' | 'clicks';
+  part: 'all' | 'start' | 'clicks' | 'rounds';
 }
 
 const FIGURES = {
@@ -270,7 +270,7 @@ async function visitEveryScreen(
         if (round === 1) firstNodes = await session.execute<number>(NODE_COUNT);
         if (round === VISITS) nodesAtVisits = await session.execute<number>(NODE_COUNT);
         pss.push(`${round}: ${now.pssMb.toFixed(0)}/${now.rssMb.toFixed(0)}`);
-        console.log(`  round ${round} of ${LONG_VISITS}: PSS ${now.pssMb.toFixed(0)} MB`);
+        console.log(`  round ${round} of ${LONG_VISITS}: PSS ${now.pssMb.toFixed(0)} MB (${now.parts})`);
       }
     }
     console.log(`  PSS/RSS in MB after visit rounds ${pss.join(', ')}`);
@@ -318,28 +318,39 @@ async function visitEveryScreen(
   }
 }
 
+interface BareRounds {
+  /** PSS in MB after VISITS rounds and after LONG_VISITS rounds (undefined: not reached in time). */
+  atVisits: number | undefined;
+  atLong: number | undefined;
+}
+
 /**
  * The bare WebKit host showing the same page, taken by the page itself
- * through the same VISITS rounds of the same routes: its PSS in MB after
- * them, or undefined when it did not get through in time.
+ * through the same LONG_VISITS rounds of the same routes, with its PSS after
+ * VISITS rounds and after LONG_VISITS rounds.
  */
-async function bareHostThroughRounds(pages: PageServer, launcher: string, routes: string[]): Promise<number | undefined> {
-  let measured: number | undefined;
+async function bareHostThroughRounds(pages: PageServer, launcher: string, routes: string[]): Promise<BareRounds> {
+  const measured: BareRounds = { atVisits: undefined, atLong: undefined };
   let reached: () => void = () => undefined;
   const done = new Promise<void>((resolve) => (reached = resolve));
   pages.onRound = async (round) => {
-    if (round !== VISITS) return;
     await sleep(SETTLE_MS);
-    measured = measurePss((await readStamp(launcher)).pid).pssMb;
-    reached();
+    const now = measurePss((await readStamp(launcher)).pid);
+    console.log(`  bare host, round ${round} of ${LONG_VISITS}: PSS ${now.pssMb.toFixed(0)} MB (${now.parts})`);
+    if (round === VISITS) measured.atVisits = now.pssMb;
+    if (round === LONG_VISITS) {
+      measured.atLong = now.pssMb;
+      reached();
+    }
   };
-  const query = new URLSearchParams({ visits: String(VISITS), stops: String(VISITS), routes: routes.join(',') });
+  const stops = [1, VISITS, LONG_VISITS].join(',');
+  const query = new URLSearchParams({ visits: String(LONG_VISITS), stops, routes: routes.join(',') });
   const child = spawn(launcher, ['page', `${pages.url}?${query}`], { stdio: 'ignore' });
   try {
     // A screen that never settles holds the page 10 s: give up well before that pace.
     // The timer is cleared once the rounds are done, or it would hold the benchmark open.
     let timer: NodeJS.Timeout | undefined;
-    const late = new Promise<void>((resolve) => (timer = setTimeout(resolve, VISITS * routes.length * 1000 + 30000)));
+    const late = new Promise<void>((resolve) => (timer = setTimeout(resolve, LONG_VISITS * routes.length * 1000 + 30000)));
     await Promise.race([done, late]);
     clearTimeout(timer);
   } finally {
@@ -349,10 +360,10 @@ async function bareHostThroughRounds(pages: PageServer, launcher: string, routes
   return measured;
 }
 
-function roundsRows(app: Rounds, bare: number | undefined): void {
+function roundsRows(app: Rounds, bare: BareRounds): void {
   const figure = `PSS after every screen ${VISITS} times vs a bare WebKit host through the same rounds`;
-  if (bare === undefined) notMeasured(figure, 'the bare host did not get through the rounds in time', '≤ 1.05×');
-  else ratioRow(figure, { values: [app.pssAtVisits], unit: 'MB' }, { values: [bare], unit: 'MB' }, 'bare WebKit host', 1.05);
+  if (bare.atVisits === undefined) notMeasured(figure, 'the bare host did not get through the rounds in time', '≤ 1.05×');
+  else ratioRow(figure, { values: [app.pssAtVisits], unit: 'MB' }, { values: [bare.atVisits], unit: 'MB' }, 'bare WebKit host', 1.05);
   const flat = `PSS after every screen ${LONG_VISITS} times vs after ${VISITS} times (flat)`;
   if (app.pssAtLong === undefined) return notMeasured(flat, app.stalled ?? 'the rounds ended early', '≤ 1.05×');
   ratioRow(
@@ -361,6 +372,22 @@ function roundsRows(app: Rounds, bare: number | undefined): void {
     { values: [app.pssAtVisits], unit: 'MB' },
     `after ${VISITS} times`,
     1.05,
+  );
+  // The bare host shows the same page through the same rounds: what it
+  // gains from round VISITS to LONG_VISITS is the engine's and the page's,
+  // with nothing of the app's host in it.
+  if (bare.atVisits === undefined || bare.atLong === undefined) return;
+  boundRow(
+    `${flat}: the bare WebKit host through the same rounds (what bounds it)`,
+    { values: [bare.atLong], unit: 'MB' },
+    { values: [bare.atVisits], unit: 'MB' },
+    `after ${VISITS} times`,
+  );
+  boundRow(
+    `PSS after every screen ${LONG_VISITS} times vs the bare WebKit host through the same rounds`,
+    { values: [app.pssAtLong], unit: 'MB' },
+    { values: [bare.atLong], unit: 'MB' },
+    'bare WebKit host',
   );
 }
 
@@ -434,6 +461,19 @@ function routeRow(route: string, visits: Visit[] | undefined): void {
   limitRow(name, { values: visits.map((v) => v.ms), unit: 'ms' }, ROUTE_GOAL_MS);
 }
 
+/** The app, then the bare host, through the rounds of every screen. */
+async function rounds(
+  driver: Driver,
+  appLauncher: string,
+  floorLauncher: string,
+  pages: PageServer,
+  demo: DemoServer,
+  token: string,
+): Promise<void> {
+  const app = await visitEveryScreen(driver, appLauncher, demo, token);
+  if (app) roundsRows(app, await bareHostThroughRounds(pages, floorLauncher, app.routes));
+}
+
 export async function screenFigures(driver: Driver, setup: ScreenSetup): Promise<void> {
   const why = !setup.pageDir
     ? 'no page build (<build>/ui/dist) to show'
@@ -452,8 +492,9 @@ export async function screenFigures(driver: Driver, setup: ScreenSetup): Promise
     await signIn(driver, setup.app);
     const appLauncher = await stampedLauncher(setup.work, setup.app);
     if (setup.part === 'clicks') return await quickClicks(driver, appLauncher, demo);
-    const mbLauncher = await stampedLauncher(setup.work, setup.miniBrowser);
     const floorLauncher = await stampedLauncher(setup.work, setup.floor);
+    if (setup.part === 'rounds') return await rounds(driver, appLauncher, floorLauncher, pages, demo, token);
+    const mbLauncher = await stampedLauncher(setup.work, setup.miniBrowser);
     const app: StartRun[] = [];
     const miniBrowser: StartRun[] = [];
     const floor: StartRun[] = [];
@@ -473,8 +514,7 @@ export async function screenFigures(driver: Driver, setup: ScreenSetup): Promise
     startRows(app, miniBrowser, floor);
     if (setup.part === 'all') {
       await quickClicks(driver, appLauncher, demo);
-      const rounds = await visitEveryScreen(driver, appLauncher, demo, token);
-      if (rounds) roundsRows(rounds, await bareHostThroughRounds(pages, floorLauncher, rounds.routes));
+      await rounds(driver, appLauncher, floorLauncher, pages, demo, token);
     }
   } finally {
     pages.close();
