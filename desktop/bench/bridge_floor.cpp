@@ -20,10 +20,17 @@
 //       request, with nothing of the app's bridge in it.
 //   velmar_bridge_floor page <url>
 //       the same bare window showing a page, until it is closed or killed.
+//   velmar_bridge_floor page-collecting <url>
+//       the same, and SIGUSR1 has the web process collect the page's
+//       JavaScript garbage at once (through the extension beside this
+//       program), so memory can be compared after a collection; prints
+//       "collected <JSON>" then, with what the JavaScript heap holds.
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <sys/resource.h>
 #include <webkit2/webkit2.h>
 
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -124,6 +131,24 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   return TRUE;
 }
 
+void print_collected(GObject* view, GAsyncResult* result, gpointer) {
+  WebKitUserMessage* reply =
+      webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+  GVariant* heap = reply != nullptr ? webkit_user_message_get_parameters(reply) : nullptr;
+  std::printf("collected %s\n", heap != nullptr ? g_variant_get_string(heap, nullptr) : "{}");
+  std::fflush(stdout);
+  if (reply != nullptr) {
+    g_object_unref(reply);
+  }
+}
+
+gboolean collect_garbage(gpointer view) {
+  webkit_web_view_send_message_to_page(WEBKIT_WEB_VIEW(view),
+                                       webkit_user_message_new("collect", nullptr), nullptr,
+                                       print_collected, nullptr);
+  return G_SOURCE_CONTINUE;
+}
+
 GtkWidget* bare_window(WebKitWebView* view) {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 1200, 800);
@@ -181,14 +206,21 @@ int main(int argc, char** argv) {
     g_object_unref(content);
     bare_window(view);
     webkit_web_view_load_html(view, page_running(script.str()).c_str(), "http://localhost/");
-  } else if (mode == "page" && argc == 3) {
+  } else if ((mode == "page" || mode == "page-collecting") && argc == 3) {
+    if (mode == "page-collecting") {
+      webkit_web_context_set_web_extensions_directory(webkit_web_context_get_default(),
+                                                      VELMAR_FLOOR_EXTENSION_DIR);
+    }
     auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new());
     bare_window(view);
     webkit_web_view_load_uri(view, argv[2]);
+    if (mode == "page-collecting") {
+      g_unix_signal_add(SIGUSR1, collect_garbage, view);
+    }
   } else {
     std::fprintf(stderr,
                  "usage: velmar_bridge_floor roundtrip[-hop|-cpu] <script-file> |\n"
-                 "       roundtrip-api <script-file> <base-url> | page <url>\n");
+                 "       roundtrip-api <script-file> <base-url> | page[-collecting] <url>\n");
     return 2;
   }
   gtk_main();

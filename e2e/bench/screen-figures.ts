@@ -8,6 +8,7 @@
 // VELMAR_BENCH_RUNS and VELMAR_BENCH_VISITS take fewer when trying a figure out.
 import { spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
+import { createInterface } from 'node:readline';
 import { DEMO_ACCOUNT, DemoServer } from '../src/demo-server.ts';
 import { Driver, Session } from '../src/webdriver.ts';
 import { startPageServer, type PageServer } from './page-server.ts';
@@ -318,34 +319,70 @@ async function visitEveryScreen(
   }
 }
 
+interface Heap {
+  heapSize: number;
+  objectCount: number;
+}
+
+interface BareStop {
+  /** PSS in MB as measured, then once WebKit has collected the page's JavaScript garbage. */
+  pss: number;
+  collected: number;
+  /** What the JavaScript heap held after that collection. */
+  heap: Heap | undefined;
+}
+
+/** The bare host at round VISITS and LONG_VISITS; undefined where it did not get there in time. */
 interface BareRounds {
-  /** PSS in MB after VISITS rounds and after LONG_VISITS rounds (undefined: not reached in time). */
-  atVisits: number | undefined;
-  atLong: number | undefined;
+  atVisits: BareStop | undefined;
+  atLong: BareStop | undefined;
 }
 
 /**
  * The bare WebKit host showing the same page, taken by the page itself
  * through the same LONG_VISITS rounds of the same routes, with its PSS after
- * VISITS rounds and after LONG_VISITS rounds.
+ * VISITS rounds and after LONG_VISITS rounds, as measured and again after a
+ * garbage collection asked for at that moment (the host's SIGUSR1).
  */
 async function bareHostThroughRounds(pages: PageServer, launcher: string, routes: string[]): Promise<BareRounds> {
   const measured: BareRounds = { atVisits: undefined, atLong: undefined };
   let reached: () => void = () => undefined;
   const done = new Promise<void>((resolve) => (reached = resolve));
+  const stops = [1, VISITS, LONG_VISITS].join(',');
+  const query = new URLSearchParams({ visits: String(LONG_VISITS), stops, routes: routes.join(',') });
+  const child = spawn(launcher, ['page-collecting', `${pages.url}?${query}`], { stdio: ['ignore', 'pipe', 'ignore'] });
+  // The host prints "collected <JSON>" once the web process has collected.
+  let collectedLine: ((heap: Heap | undefined) => void) | undefined;
+  createInterface({ input: child.stdout! }).on('line', (line) => {
+    if (!line.startsWith('collected ')) return;
+    const heap = JSON.parse(line.slice('collected '.length)) as Partial<Heap>;
+    collectedLine?.(typeof heap.heapSize === 'number' && typeof heap.objectCount === 'number' ? (heap as Heap) : undefined);
+  });
+  let pid: number | undefined;
   pages.onRound = async (round) => {
+    pid ??= (await readStamp(launcher)).pid;
     await sleep(SETTLE_MS);
-    const now = measurePss((await readStamp(launcher)).pid);
-    console.log(`  bare host, round ${round} of ${LONG_VISITS}: PSS ${now.pssMb.toFixed(0)} MB (${now.parts})`);
-    if (round === VISITS) measured.atVisits = now.pssMb;
+    const now = measurePss(pid);
+    const heapAfter = new Promise<Heap | undefined>((resolve) => {
+      collectedLine = resolve;
+      setTimeout(() => resolve(undefined), 10000);
+    });
+    process.kill(pid, 'SIGUSR1');
+    const heap = await heapAfter;
+    await sleep(SETTLE_MS);
+    const collected = measurePss(pid);
+    const heapText = heap ? `; JavaScript heap ${(heap.heapSize / 1048576).toFixed(1)} MB, ${heap.objectCount} objects` : '';
+    console.log(
+      `  bare host, round ${round} of ${LONG_VISITS}: PSS ${now.pssMb.toFixed(0)} MB (${now.parts}); ` +
+        `after a collection ${collected.pssMb.toFixed(0)} MB (${collected.parts})${heapText}`,
+    );
+    const stop = { pss: now.pssMb, collected: collected.pssMb, heap };
+    if (round === VISITS) measured.atVisits = stop;
     if (round === LONG_VISITS) {
-      measured.atLong = now.pssMb;
+      measured.atLong = stop;
       reached();
     }
   };
-  const stops = [1, VISITS, LONG_VISITS].join(',');
-  const query = new URLSearchParams({ visits: String(LONG_VISITS), stops, routes: routes.join(',') });
-  const child = spawn(launcher, ['page', `${pages.url}?${query}`], { stdio: 'ignore' });
   try {
     // A screen that never settles holds the page 10 s: give up well before that pace.
     // The timer is cleared once the rounds are done, or it would hold the benchmark open.
@@ -361,34 +398,32 @@ async function bareHostThroughRounds(pages: PageServer, launcher: string, routes
 }
 
 function roundsRows(app: Rounds, bare: BareRounds): void {
+  const mb = (value: number): Sample => ({ values: [value], unit: 'MB' });
   const figure = `PSS after every screen ${VISITS} times vs a bare WebKit host through the same rounds`;
-  if (bare.atVisits === undefined) notMeasured(figure, 'the bare host did not get through the rounds in time', '≤ 1.05×');
-  else ratioRow(figure, { values: [app.pssAtVisits], unit: 'MB' }, { values: [bare.atVisits], unit: 'MB' }, 'bare WebKit host', 1.05);
+  if (!bare.atVisits) notMeasured(figure, 'the bare host did not get through the rounds in time', '≤ 1.05×');
+  else ratioRow(figure, mb(app.pssAtVisits), mb(bare.atVisits.pss), 'bare WebKit host', 1.05);
   const flat = `PSS after every screen ${LONG_VISITS} times vs after ${VISITS} times (flat)`;
   if (app.pssAtLong === undefined) return notMeasured(flat, app.stalled ?? 'the rounds ended early', '≤ 1.05×');
-  ratioRow(
-    flat,
-    { values: [app.pssAtLong], unit: 'MB' },
-    { values: [app.pssAtVisits], unit: 'MB' },
-    `after ${VISITS} times`,
-    1.05,
-  );
+  ratioRow(flat, mb(app.pssAtLong), mb(app.pssAtVisits), `after ${VISITS} times`, 1.05);
   // The bare host shows the same page through the same rounds: what it
   // gains from round VISITS to LONG_VISITS is the engine's and the page's,
-  // with nothing of the app's host in it.
-  if (bare.atVisits === undefined || bare.atLong === undefined) return;
-  boundRow(
-    `${flat}: the bare WebKit host through the same rounds (what bounds it)`,
-    { values: [bare.atLong], unit: 'MB' },
-    { values: [bare.atVisits], unit: 'MB' },
-    `after ${VISITS} times`,
-  );
-  boundRow(
-    `PSS after every screen ${LONG_VISITS} times vs the bare WebKit host through the same rounds`,
-    { values: [app.pssAtLong], unit: 'MB' },
-    { values: [bare.atLong], unit: 'MB' },
-    'bare WebKit host',
-  );
+  // with nothing of the app's host in it. Measured as the app is, its
+  // figure depends on where the garbage collector's cycle stands; after a
+  // collection it shows what the page and the engine really keep, and the
+  // JavaScript heap then shows whether the page's own objects are among it.
+  if (!bare.atVisits || !bare.atLong) return;
+  const [at, long] = [bare.atVisits, bare.atLong];
+  boundRow(`${flat}: the bare WebKit host through the same rounds (what bounds it)`, mb(long.pss), mb(at.pss), `after ${VISITS} times`);
+  boundRow(`${flat}: the bare WebKit host, each after a garbage collection (what bounds it)`, mb(long.collected), mb(at.collected), `after ${VISITS} times`);
+  if (at.heap && long.heap) {
+    boundRow(
+      `JavaScript heap of the bare host after a collection, ${LONG_VISITS} vs ${VISITS} times (what the page keeps)`,
+      mb(long.heap.heapSize / 1048576),
+      mb(at.heap.heapSize / 1048576),
+      `after ${VISITS} times (${at.heap.objectCount} objects; now ${long.heap.objectCount})`,
+    );
+  }
+  boundRow(`PSS after every screen ${LONG_VISITS} times vs the bare WebKit host through the same rounds`, mb(app.pssAtLong), mb(long.pss), 'bare WebKit host');
 }
 
 /**
