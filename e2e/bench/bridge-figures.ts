@@ -18,6 +18,8 @@ const REQUESTS = 1000;
 export interface BridgeSetup {
   app: string;
   floor: string;
+  /** velmar_api_floor: the bare host sending each call's GET through the core. */
+  apiFloor: string;
   /** velmar_host_bench, or undefined when it was not built. */
   helper: string | undefined;
   baseUrl: string;
@@ -69,7 +71,7 @@ const MANY_NOOP_LOOP = `(async () => {
 })()`;
 
 // The same api_request calls, 1 in flight, as a JavaScript expression giving
-// ms per call for the bare host of roundtrip-api: one warm-up pass, then one
+// ms per call for velmar_api_floor: one warm-up pass, then one
 // timed pass of the same length as the app's.
 const API_FLOOR_LOOP = `(async () => {
   const handler = window.webkit.messageHandlers.velmar;
@@ -166,7 +168,7 @@ export async function bridgeFigures(driver: Driver, setup: BridgeSetup): Promise
       keep(floorNoop, Number(await output(setup.floor, ['roundtrip', loopFile])));
       keep(floorHop, Number(await output(setup.floor, ['roundtrip-hop', loopFile])));
       keep(floorCpu, Number(await output(setup.floor, ['roundtrip-cpu', loopFile])));
-      keep(floorApi, Number(await output(setup.floor, ['roundtrip-api', apiFloorFile, setup.baseUrl])));
+      keep(floorApi, Number(await output(setup.apiFloor, [apiFloorFile, setup.baseUrl])));
       keep(appNoop, await session.executeAsync<number>(inPage(NOOP_LOOP)));
       const cpuBefore = cpuMs(pid);
       keep(appOne, (await apiCalls(1)) / REQUESTS);

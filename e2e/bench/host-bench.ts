@@ -20,6 +20,7 @@ const [build, repo] = process.argv.slice(2);
 const app = process.env.VELMAR_BENCH_APP ?? join(build, 'desktop/velmar_desktop');
 const only = process.env.VELMAR_BENCH_ONLY;
 const floor = join(build, 'desktop/velmar_bridge_floor');
+const apiFloor = join(build, 'desktop/velmar_api_floor');
 const helper = join(build, 'desktop/velmar_host_bench');
 const miniBrowser = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
 const baseUrl = readFileSync(join(build, 'CMakeCache.txt'), 'utf8').match(
@@ -44,6 +45,7 @@ async function main(): Promise<void> {
       await bridgeFigures(driver, {
         app,
         floor,
+        apiFloor,
         helper: existsSync(helper) ? helper : undefined,
         baseUrl,
         work,
