@@ -29,10 +29,7 @@ velmar_core::api::ApiClient* api = nullptr;
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                     gpointer) {
-  char* text = jsc_value_to_string(message);
-  const std::string call = text;
-  g_free(text);
-  if (const auto result = velmar_bench::done_result(call)) {
+  if (const auto result = velmar_bench::done_result(message)) {
     std::printf("%s\n", result->c_str());
     std::fflush(stdout);
     gtk_main_quit();

@@ -50,11 +50,14 @@ bool show_script_page(const char* program, const char* script_path, GCallback on
   return true;
 }
 
-std::optional<std::string> done_result(const std::string& message) {
-  if (!message.starts_with(kDonePrefix)) {
+std::optional<std::string> done_result(JSCValue* message) {
+  char* text = jsc_value_to_string(message);
+  const std::string call = text;
+  g_free(text);
+  if (!call.starts_with(kDonePrefix)) {
     return std::nullopt;
   }
-  return message.substr(kDonePrefix.size());
+  return call.substr(kDonePrefix.size());
 }
 
 }  // namespace velmar_bench

@@ -21,6 +21,6 @@ GtkWidget* bare_window(WebKitWebView* view);
 bool show_script_page(const char* program, const char* script_path, GCallback on_message);
 
 // The JSON text of a "DONE <JSON>" message, or nothing for any other call.
-std::optional<std::string> done_result(const std::string& message);
+std::optional<std::string> done_result(JSCValue* message);
 
 }  // namespace velmar_bench

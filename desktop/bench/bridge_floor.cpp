@@ -67,10 +67,7 @@ double process_cpu_ms() {
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                     gpointer) {
-  char* text = jsc_value_to_string(message);
-  const std::string call = text;
-  g_free(text);
-  if (const auto result = velmar_bench::done_result(call)) {
+  if (const auto result = velmar_bench::done_result(message)) {
     if (count_cpu) {
       const double per_call =
           calls_answered > 0 ? (process_cpu_ms() - cpu_ms_at_first_call) / calls_answered : 0;

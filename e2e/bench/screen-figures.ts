@@ -363,12 +363,14 @@ async function bareHostThroughRounds(pages: PageServer, launcher: string, routes
     pid ??= (await readStamp(launcher)).pid;
     await sleep(SETTLE_MS);
     const now = measurePss(pid);
+    let timer: NodeJS.Timeout | undefined;
     const heapAfter = new Promise<Heap | undefined>((resolve) => {
       collectedLine = resolve;
-      setTimeout(() => resolve(undefined), 10000);
+      timer = setTimeout(() => resolve(undefined), 10000);
     });
     process.kill(pid, 'SIGUSR1');
     const heap = await heapAfter;
+    clearTimeout(timer);
     await sleep(SETTLE_MS);
     const collected = measurePss(pid);
     const heapText = heap ? `; JavaScript heap ${(heap.heapSize / 1048576).toFixed(1)} MB, ${heap.objectCount} objects` : '';

@@ -154,12 +154,7 @@ export function afterInvitation(current: InviteForm, sent: InviteForm, defaultRo
   };
 }
 
-/**
- * The three requests of a load, sent together (one round trip, and all three
- * are the load's, so a newer load or leaving the screen cancels them). The
- * members decide: their failure is the load's. A roles failure keeps the
- * members that came; an office list that failed leaves the previous one.
- */
+/** What a load of the team screen gave; `failure` is why the roles did not come. */
 export interface TeamAnswers {
   members: TeamMember[];
   roles?: AssignableRole[];
@@ -168,6 +163,12 @@ export interface TeamAnswers {
   failure?: unknown;
 }
 
+/**
+ * The three requests of a load, sent together (one round trip, and all three
+ * are the load's, so a newer load or leaving the screen cancels them). The
+ * members decide: their failure is the load's. A roles failure keeps the
+ * members that came; an office list that failed leaves the previous one.
+ */
 export async function requestTeam(): Promise<TeamAnswers> {
   const [members, roles, offices] = await Promise.allSettled([
     api.get(teamPaths.members).then((answer) => listOf<TeamMember>(answer)),
